@@ -1,0 +1,46 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace swf {
+
+// The one error type of the program. A failure carries a code and a German message; the
+// message may quote bytes the user gave (for example the text that is not a number). Those
+// bytes are kept apart from the fixed wording so that a platform can convert the two from
+// different encodings when it shows them.
+class Failure : public std::exception {
+ public:
+  // A file operation failed with the given Windows-style error code (2 = not found, ...).
+  static Failure File(int code);
+  // `text` is not an integer.
+  static Failure NotAnInteger(std::string text);
+  // Another run kept the file locked for longer than we wait.
+  static Failure Locked();
+
+  int code() const { return code_; }
+  const std::string& before() const { return before_; }
+  const std::string& subject() const { return subject_; }
+  const std::string& after() const { return after_; }
+
+  // The whole message, without a trailing full stop added.
+  std::string Message() const { return before_ + subject_ + after_; }
+  const char* what() const noexcept override;
+
+ private:
+  Failure(int code, std::string before, std::string subject, std::string after);
+
+  int code_;
+  std::string before_;
+  std::string subject_;
+  std::string after_;
+  std::string what_;
+};
+
+// The message for a file error code, e.g. 2 -> "Datei nicht gefunden", 32 -> "E/A-Fehler 32".
+std::string FileErrorMessage(int code);
+
+// Adds a full stop when the text's last byte sorts after '.', as error boxes always did.
+std::string WithFullStop(std::string text);
+
+}  // namespace swf

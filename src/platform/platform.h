@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace swf {
+
+// Everything the program needs from the operating system. The core talks to the system only
+// through this interface; each operating system has one implementation, chosen at build time,
+// and tests use an in-memory fake. Texts are byte strings as the system gives them.
+// Operations that can fail throw swf::Failure carrying the German message for the error code.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Argument 0 is the program file's path; then the arguments after the program name, split by
+  // the platform's rule, with empty arguments already dropped (an empty argument cannot be
+  // passed).
+  virtual std::vector<std::string> Arguments() = 0;
+
+  // The process's current directory, without a trailing separator except at a root.
+  virtual std::string CurrentDirectory() = 0;
+
+  // A file name given by a caller, in this system's form (e.g. backslashes become slashes).
+  virtual std::string NativeFileName(const std::string& name) = 0;
+
+  // Today's date in the user's short date format, e.g. "29.10.2004".
+  virtual std::string TodayText() = 0;
+
+  // Shows a plain message (about text, usage) titled `title`, and returns when the user has
+  // seen it. Lines in `text` are separated by a single CR.
+  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+
+  // Reports a failed command once: title and the failure, whose message gets a full stop.
+  virtual void ShowError(const std::string& title, const Failure& failure) = 0;
+
+  // Tells the caller that `word` is no command word. Never waits for the user.
+  virtual void ReportUnknownCommand(const std::string& title, const std::string& word) = 0;
+
+  // True when `path` names an existing file; a directory is not a file.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  // The whole content of the file at `path`.
+  virtual std::string ReadFile(const std::string& path) = 0;
+
+  // Puts `content` in place of the file at `path` (created when missing) so that a reader sees
+  // either the old or the new whole file, never a part; on failure the old file stays as it was.
+  virtual void ReplaceFile(const std::string& path, const std::string& content) = 0;
+
+  // Held while one command reads and rewrites the file at `path`; released when destroyed or
+  // when the process ends in any way.
+  class Lock {
+   public:
+    virtual ~Lock() = default;
+  };
+
+  // Waits a bounded time for exclusive use of the file at `path` against other runs; throws
+  // Failure::Locked() when the wait runs out.
+  virtual std::unique_ptr<Lock> LockFile(const std::string& path) = 0;
+};
+
+// The implementation for the system this program was built for.
+std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv);
+
+}  // namespace swf

@@ -1,0 +1,283 @@
+// The platform on Linux, macOS and other POSIX systems.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace swf {
+namespace {
+
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The error code for errno after an operation on `path`.
+int ErrorCode(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return 5;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return 101;
+    default:
+      return error;
+  }
+}
+
+[[noreturn]] void Fail(const std::string& path, int error = errno) {
+  throw Failure::File(ErrorCode(error, path));
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports whether closing went well (a delayed write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// The file a path finally names: a symbolic link is written at its target, so it stays a link.
+std::string WriteTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+class DirectoryLock : public Platform::Lock {
+ public:
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  ~DirectoryLock() override { close(fd_); }  // closing releases the lock
+
+ private:
+  int fd_;
+};
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+      if (i == 0 || argv[i][0] != '\0') args_.emplace_back(argv[i]);
+    }
+    if (args_.empty()) args_.emplace_back("swfhelper");
+  }
+
+  std::vector<std::string> Arguments() override { return args_; }
+
+  std::string CurrentDirectory() override {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, "."));
+      buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+  }
+
+  std::string NativeFileName(const std::string& name) override {
+    std::string native = name;
+    for (char& c : native) {
+      if (c == '\\') c = '/';
+    }
+    return native;
+  }
+
+  std::string TodayText() override {
+    const char* format = "%d.%m.%Y";
+    const char* locale = std::setlocale(LC_TIME, "");
+    if (locale != nullptr && !IsPlainLocale(locale)) format = nl_langinfo(D_FMT);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[128];
+    const size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+  }
+
+  void ShowMessage(const std::string&, const std::string& text) override {
+    std::string out = text;
+    for (char& c : out) {
+      if (c == '\r') c = '\n';
+    }
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void ShowError(const std::string& title, const Failure& failure) override {
+    const std::string line = title + ": " + WithFullStop(failure.Message()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+  void ReportUnknownCommand(const std::string& title, const std::string& word) override {
+    const std::string line = title + ": '" + word + "' ist kein Befehl\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::string ReadFile(const std::string& path) override {
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) Fail(path);
+    struct stat st;
+    if (fstat(file.get(), &st) != 0) Fail(path);
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    std::string content;
+    content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    size_t filled = 0;
+    for (;;) {
+      if (filled == content.size()) content.resize(content.size() + 4096);
+      const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        Fail(path);
+      }
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    content.resize(filled);
+    return content;
+  }
+
+  void ReplaceFile(const std::string& path, const std::string& content) override {
+    const std::string target = WriteTarget(path);
+    const std::string directory = DirectoryOf(target);
+    struct stat old_file;
+    const bool existed = stat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = directory + "/." + base + ".swfhelper-XXXXXX";
+    Descriptor file(mkstemp(temp.data()));
+    if (file.get() < 0) Fail(target);
+
+    auto fail = [&](int error) {
+      file.Close();
+      unlink(temp.c_str());
+      Fail(target, error);
+    };
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (existed) mode = old_file.st_mode & 07777;
+    if (fchmod(file.get(), mode) != 0) fail(errno);
+    if (existed && geteuid() == 0 &&
+        fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
+      fail(errno);
+    }
+    if (!WriteAll(file.get(), content)) fail(errno);
+    if (fsync(file.get()) != 0) fail(errno);
+    if (!file.Close()) fail(errno);
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      unlink(temp.c_str());
+      Fail(target, error);
+    }
+    Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) fsync(dir.get());
+  }
+
+  std::unique_ptr<Lock> LockFile(const std::string& path) override {
+    const std::string directory = DirectoryOf(WriteTarget(path));
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // No directory to lock: the file operation itself will fail and say why.
+    if (fd < 0) return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        close(fd);  // a file system without locks: work as the program always did
+        return nullptr;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        close(fd);
+        throw Failure::Locked();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::make_unique<DirectoryLock>(fd);
+  }
+
+ private:
+  static bool IsPlainLocale(std::string_view name) {
+    return name == "C" || name == "POSIX" || name.starts_with("C.");
+  }
+
+  static mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+
+  std::vector<std::string> args_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(argc, argv);
+}
+
+}  // namespace swf

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace swf {
+
+// What one command works with.
+struct CommandRun {
+  Platform& platform;
+  const std::vector<std::string>& args;  // argument 0 = program path
+  std::string path;                      // the file the command works on
+  std::string& place_caption;            // where a timed entry shows the place it took
+
+  // Argument `i`, or an empty text when it was not given.
+  const std::string& Arg(size_t i) const;
+};
+
+struct Command {
+  enum class FileKind { kList, kSettings };
+
+  std::string_view word;
+  bool needs_argument2;  // runs only when argument 2 is not empty
+  FileKind file;
+  void (*run)(CommandRun& run);
+};
+
+// The command words in the order they are compared.
+std::span<const Command> CommandTable();
+
+// The row for `word` (exact, case-sensitive), or nullptr.
+const Command* FindCommand(std::string_view word);
+
+}  // namespace swf

@@ -1,0 +1,57 @@
+#include "shell/form.h"
+
+#include "shell/about_text.h"
+#include "shell/app_title.h"
+#include "shell/commands.h"
+#include "vartext/var_line.h"
+
+namespace swf {
+
+int TForm1::FormCreate() {
+  Width = 0;
+  Height = 0;
+  const std::vector<std::string> args = platform_.Arguments();
+  const std::string title = ApplicationTitle(args.empty() ? std::string() : args[0]);
+  int status = kExitOk;
+  try {
+    status = RunCommand(args, title);
+  } catch (const Failure& failure) {
+    platform_.ShowError(title, failure);
+    status = kExitFailed;
+  }
+  FormClick();
+  return status;
+}
+
+int TForm1::RunCommand(const std::vector<std::string>& args, const std::string& title) {
+  auto arg = [&args](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  DataDir = platform_.CurrentDirectory();
+  Label1 = arg(0);
+  Label2 = arg(1);
+  Label3 = arg(2);
+  Label4 = arg(3);
+  Label5 = DataDir;
+  ListFileName = arg(2);
+
+  const std::string word = arg(1);
+  if (word.empty()) {
+    platform_.ShowMessage(title, AboutText());
+    return kExitOk;
+  }
+  const Command* command = FindCommand(word);
+  if (command == nullptr) {
+    platform_.ReportUnknownCommand(title, word);
+    return kExitUnknownCommand;
+  }
+  if (command->needs_argument2 && ListFileName.empty()) return kExitOk;
+
+  const std::string name = command->file == Command::FileKind::kSettings
+                               ? std::string("config.dat")
+                               : platform_.NativeFileName(ListFileName);
+  CommandRun run{platform_, args, BuildListPath(DataDir, name), Label5};
+  const auto lock = platform_.LockFile(run.path);
+  command->run(run);
+  return kExitOk;
+}
+
+}  // namespace swf

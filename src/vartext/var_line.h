@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace swf {
+
+// The variable text a Flash movie loads: pairs "&key=value" run together.
+
+// The value after the first occurrence of `key` (a full key text such as "&p1=") in `line`, up
+// to the next "&" or the line's end; empty when the line lacks the key.
+std::string ExtractValue(std::string_view key, std::string_view line);
+
+// `data_dir` followed directly by `name`: no separator is added or removed.
+std::string BuildListPath(std::string_view data_dir, std::string_view name);
+
+// A value in the form it is written: "&", CR and LF, which would break the line into other
+// pairs or lines, become %26, %0D and %0A (the movie percent-decodes them back); every other
+// byte stays as it is.
+std::string EncodeValue(std::string_view value);
+
+// A key in the form it is written: like EncodeValue, and "=" becomes %3D so that the key cannot
+// end early.
+std::string EncodeKey(std::string_view key);
+
+// Appends "&" word number "=" value to `line`, the value encoded: (line, "n", 3, "Anna") appends
+// "&n3=Anna".
+void AppendPair(std::string& line, std::string_view word, int number, std::string_view value);
+
+}  // namespace swf
