@@ -224,8 +224,7 @@ class PosixPlatform : public Platform {
     mode_t mode = 0666 & ~CurrentUmask();
     if (existed) mode = old_file.st_mode & 07777;
     if (fchmod(file.get(), mode) != 0) fail(errno);
-    if (existed && geteuid() == 0 &&
-        fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
+    if (existed && geteuid() == 0 && fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
       fail(errno);
     }
     if (!WriteAll(file.get(), content)) fail(errno);

@@ -9,8 +9,8 @@ namespace {
 void AddPair(SettingsTable& table, std::string_view pair_text) {
   const size_t equals = pair_text.find('=');
   if (equals == std::string_view::npos || equals == 0) return;
-  table.push_back({std::string(pair_text.substr(0, equals)),
-                   std::string(pair_text.substr(equals + 1))});
+  table.push_back(
+      {std::string(pair_text.substr(0, equals)), std::string(pair_text.substr(equals + 1))});
 }
 
 }  // namespace

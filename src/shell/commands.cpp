@@ -32,8 +32,8 @@ void RunEnterTimedScore(CommandRun& run) {
   ScoreListFile file = TimedList(run);
   // The time is argument 5; callers that give none pass the points as the time too.
   const std::string& time_text = run.Arg(5).empty() ? run.Arg(4) : run.Arg(5);
-  const int place = EnterTimedScore(file, run.Arg(3), run.Arg(4), time_text,
-                                    run.platform.TodayText());
+  const int place =
+      EnterTimedScore(file, run.Arg(3), run.Arg(4), time_text, run.platform.TodayText());
   if (place != 0) run.place_caption = std::to_string(place);
 }
 

@@ -1,0 +1,127 @@
+#include "shell/form.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/about_text.h"
+#include "support/fake_platform.h"
+
+namespace swf {
+namespace {
+
+class FormTest : public ::testing::Test {
+ protected:
+  int Run(std::vector<std::string> args) {
+    platform_.args.insert(platform_.args.end(), args.begin(), args.end());
+    return form_.FormCreate();
+  }
+
+  testing::FakePlatform platform_;
+  TForm1 form_{platform_};
+};
+
+TEST_F(FormTest, NoArgumentShowsTheAboutTextTitledByTheProgramName) {
+  platform_.args = {"C:\\Games\\SWFHELPER.EXE"};
+  EXPECT_EQ(Run({}), kExitOk);
+  ASSERT_EQ(platform_.shown.size(), 1u);
+  EXPECT_EQ(platform_.shown[0].kind, "message");
+  EXPECT_EQ(platform_.shown[0].title, "Swfhelper");
+  EXPECT_EQ(platform_.shown[0].text, AboutText());
+  EXPECT_TRUE(platform_.files.empty());
+  EXPECT_TRUE(form_.end_requested());
+}
+
+TEST(AboutText, ThreeLinesJoinedByCr) {
+  const std::string text = AboutText();
+  EXPECT_TRUE(text.starts_with("Tool für Flash-Anwendungen\r"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_NE(text.find("\rInternet: "), std::string::npos);
+}
+
+TEST_F(FormTest, HidesTheWindowAndSetsTheLabels) {
+  EXPECT_EQ(Run({"hs_reset", "\\s.txt", "x"}), kExitOk);
+  EXPECT_EQ(form_.Width, 0);
+  EXPECT_EQ(form_.Height, 0);
+  EXPECT_EQ(form_.Label1, "C:\\Games\\Quiz\\swfhelper.exe");
+  EXPECT_EQ(form_.Label2, "hs_reset");
+  EXPECT_EQ(form_.Label3, "\\s.txt");
+  EXPECT_EQ(form_.Label4, "x");
+  EXPECT_EQ(form_.Label5, "C:\\Games\\Quiz");
+  EXPECT_EQ(form_.DataDir, "C:\\Games\\Quiz");
+  EXPECT_EQ(form_.ListFileName, "\\s.txt");
+  EXPECT_TRUE(platform_.files.contains("C:\\Games\\Quiz\\s.txt"));
+  EXPECT_TRUE(platform_.shown.empty());
+}
+
+TEST_F(FormTest, TimedEntryShowsItsPlaceInLabelFive) {
+  ASSERT_EQ(Run({"hs2_eintrag", "\\t.txt", "Anna", "12", "95"}), kExitOk);
+  EXPECT_EQ(form_.Label5, "1");
+}
+
+TEST_F(FormTest, ConfigWritesBesideTheDirectoryName) {
+  ASSERT_EQ(Run({"config", "sound", "1"}), kExitOk);
+  EXPECT_EQ(platform_.files.at("C:\\Games\\Quizconfig.dat"), "&sound=1");
+}
+
+TEST_F(FormTest, DispatchByExactCommandWord) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool writes;
+  } cases[] = {
+      {{"hs_reset", "\\s.txt"}, kExitOk, true},
+      {{"hs_check", "\\s.txt"}, kExitOk, true},
+      {{"hs_eintrag", "\\s.txt", "A", "1"}, kExitOk, true},
+      {{"hs2_reset", "\\s.txt"}, kExitOk, true},
+      {{"hs2_eintrag", "\\s.txt", "A", "1"}, kExitOk, true},
+      {{"config", "k", "v"}, kExitOk, true},
+      {{"hs_eintrag"}, kExitOk, false},
+      {{"hs2_eintrag"}, kExitOk, false},
+      {{"config"}, kExitOk, false},
+      {{"HS_RESET", "\\s.txt"}, kExitUnknownCommand, false},
+      {{"hs_reset ", "\\s.txt"}, kExitUnknownCommand, false},
+  };
+  for (const auto& c : cases) {
+    testing::FakePlatform platform;
+    platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
+    TForm1 form(platform);
+    EXPECT_EQ(form.FormCreate(), c.status) << c.args[0];
+    EXPECT_EQ(platform.files.empty(), !c.writes) << c.args[0];
+    if (c.status == kExitUnknownCommand) {
+      ASSERT_EQ(platform.shown.size(), 1u);
+      EXPECT_EQ(platform.shown[0].kind, "unknown");
+      EXPECT_EQ(platform.shown[0].text, c.args[0]);
+    }
+  }
+}
+
+TEST_F(FormTest, AFailureIsReportedOnceWithAFullStop) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> replace_code;
+    bool lock_fails;
+    std::string message;
+  } cases[] = {
+      {{"hs_eintrag", "\\s.txt", "A", "zwei"}, {}, false, "'zwei' ist kein gültiger Integerwert."},
+      {{"hs_reset", "\\s.txt"}, 3, false, "Ungültiger Dateiname."},
+      {{"hs_reset", "\\s.txt"}, 32, false, "E/A-Fehler 32."},
+      {{"config", "a", "b"}, 5, false, "Dateizugriff verweigert."},
+      {{"hs_reset", "\\s.txt"}, {}, true, "Die Datei ist durch einen anderen Vorgang gesperrt."},
+  };
+  for (const auto& c : cases) {
+    testing::FakePlatform platform;
+    platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
+    platform.fail_replace_code = c.replace_code;
+    platform.fail_lock = c.lock_fails;
+    TForm1 form(platform);
+    EXPECT_EQ(form.FormCreate(), kExitFailed) << c.message;
+    ASSERT_EQ(platform.shown.size(), 1u) << c.message;
+    EXPECT_EQ(platform.shown[0].kind, "error");
+    EXPECT_EQ(platform.shown[0].title, "swfhelper");
+    EXPECT_EQ(platform.shown[0].text, c.message);
+    EXPECT_TRUE(form.end_requested());
+  }
+}
+
+}  // namespace
+}  // namespace swf
