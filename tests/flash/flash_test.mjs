@@ -169,6 +169,8 @@ const UMLAUT_NAMES = [
   { label: "Windows-1252 name", bytes: Buffer.from([0x4a, 0xfc, 0x72, 0x67, 0x65, 0x6e]), points: 40 },
   { label: "UTF-8 % escapes", bytes: Buffer.from("J%C3%BCrgen"), points: 30, escaped: true },
   { label: "Windows-1252 % escape", bytes: Buffer.from("J%FCrgen"), points: 20, escaped: true },
+  // 0x80 is the euro sign in Windows-1252 (ISO 8859-1 has a control character there).
+  { label: "Windows-1252 euro sign", bytes: Buffer.from([0x35, 0x20, 0x80]), points: 10 },
 ];
 
 const UMLAUT_MOVIES = [
@@ -178,12 +180,24 @@ const UMLAUT_MOVIES = [
   { label: "SWF 5", version: 5, wait: "marker", raw: "windows-1252" },
 ];
 
+// Windows-1252, written out: Node's TextDecoder reads 0x80-0x9F as ISO 8859-1 does. Bytes
+// 0x80-0x9F map through this table (the five unassigned ones stay as their own code points);
+// every other byte is the code point of the same number.
+const CP1252_80_9F = [
+  0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
+  0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
+];
+function decode(bytes, encoding) {
+  if (encoding === "utf-8") return new TextDecoder("utf-8").decode(bytes);
+  return String.fromCodePoint(...[...bytes].map((b) => (b >= 0x80 && b <= 0x9f ? CP1252_80_9F[b - 0x80] : b)));
+}
+
 // What a movie sees for one umlaut name: raw bytes are read per the movie's setting; % escapes
 // are decoded as UTF-8 bytes whatever the setting (observed for every movie version here).
 function umlautSeen(name, movie) {
-  if (!name.escaped) return new TextDecoder(movie.raw).decode(name.bytes);
+  if (!name.escaped) return decode(name.bytes, movie.raw);
   const bytes = Buffer.from(name.bytes.toString("latin1").replace(/%([0-9A-Fa-f]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16))), "latin1");
-  return new TextDecoder("utf-8").decode(bytes);
+  return decode(bytes, "utf-8");
 }
 
 // The movie versions every list case runs in.
