@@ -274,16 +274,16 @@ async function main() {
       return page.play(name);
     };
 
-    const dateOk = (places) => places.map((p) => ({ ...p, date: today }));
+    const withToday = (places) => places.map((p) => ({ ...p, date: today }));
     const byPointsDown = [...SIMPLE_ENTRIES].sort((a, b) => b.points - a.points);
     const byPointsUp = [...TIMED_ENTRIES].sort((a, b) => a.points - b.points);
     const simpleExpected = expectedList(
       SIMPLE_KEYS,
-      dateOk(byPointsDown.map((e) => ({ name: e.seen, points: String(e.points) }))),
+      withToday(byPointsDown.map((e) => ({ name: e.seen, points: String(e.points) }))),
     );
     const timedExpected = expectedList(
       TIMED_KEYS,
-      dateOk(byPointsUp.map((e) => ({ name: e.seen, points: String(e.points), time: String(e.time) }))),
+      withToday(byPointsUp.map((e) => ({ name: e.seen, points: String(e.points), time: String(e.time) }))),
     );
 
     for (const m of LIST_MOVIES) {
