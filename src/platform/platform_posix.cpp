@@ -146,8 +146,12 @@ class PosixPlatform : public Platform {
 
   std::string TodayText() override {
     const char* format = "%d.%m.%Y";
-    const char* locale = std::setlocale(LC_TIME, "");
-    if (locale != nullptr && !IsPlainLocale(locale)) format = nl_langinfo(D_FMT);
+    // Loading a locale costs more than the rest of a command; when the environment names a
+    // plain one (or none), setlocale would change nothing here, so it is not called.
+    if (!IsPlainLocale(TimeLocaleName())) {
+      const char* locale = std::setlocale(LC_TIME, "");
+      if (locale != nullptr && !IsPlainLocale(locale)) format = nl_langinfo(D_FMT);
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -187,8 +191,10 @@ class PosixPlatform : public Platform {
     struct stat st;
     if (fstat(file.get(), &st) != 0) Fail(path);
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    // One byte more than the file holds, so that the read that finds the end needs no larger
+    // buffer (growing would copy the whole content once more).
     std::string content;
-    content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
     size_t filled = 0;
     for (;;) {
       if (filled == content.size()) content.resize(content.size() + 4096);
@@ -224,8 +230,7 @@ class PosixPlatform : public Platform {
     mode_t mode = 0666 & ~CurrentUmask();
     if (existed) mode = old_file.st_mode & 07777;
     if (fchmod(file.get(), mode) != 0) fail(errno);
-    if (existed && geteuid() == 0 &&
-        fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
+    if (existed && geteuid() == 0 && fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
       fail(errno);
     }
     if (!WriteAll(file.get(), content)) fail(errno);
@@ -262,7 +267,16 @@ class PosixPlatform : public Platform {
 
  private:
   static bool IsPlainLocale(std::string_view name) {
-    return name == "C" || name == "POSIX" || name.starts_with("C.");
+    return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+  }
+
+  // The locale name setlocale(LC_TIME, "") would look for: LC_ALL, LC_TIME, then LANG.
+  static std::string_view TimeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && value[0] != '\0') return value;
+    }
+    return {};
   }
 
   static mode_t CurrentUmask() {
