@@ -19,6 +19,18 @@ int HexDigitValue(char c) {
 }  // namespace
 
 int32_t ParseInteger(std::string_view text) {
+  // The common case first: one to nine decimal digits and nothing else, which cannot overflow.
+  if (!text.empty() && text.size() <= 9) {
+    int32_t value = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int32_t>(digit);
+    }
+    if (i == text.size()) return value;
+  }
+
   size_t end = 0;  // a NUL byte ends the number
   while (end < text.size() && text[end] != '\0') ++end;
   const std::string_view s = text.substr(0, end);
