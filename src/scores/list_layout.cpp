@@ -17,32 +17,45 @@ namespace {
 constexpr size_t kMaxKeys = 4;  // the most keys a layout has (the timed list's)
 constexpr std::string_view kEndLine = "&ok=1\r\n";
 
-// The decimal text of a number, kept on the stack (std::to_chars costs several times more for
-// the short numbers of a list).
-class NumberText {
- public:
-  constexpr NumberText() = default;
-  constexpr explicit NumberText(int32_t number) {
-    uint32_t magnitude = static_cast<uint32_t>(number);
-    if (number < 0) magnitude = 0u - magnitude;
-    size_t start = sizeof text_;
-    do {
-      text_[--start] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) text_[--start] = '-';
-    start_ = start;
-  }
-  constexpr std::string_view view() const { return {text_ + start_, sizeof text_ - start_}; }
-
- private:
-  char text_[11] = {};
-  size_t start_ = sizeof text_;
+// A text of at most 15 bytes in a zero-padded buffer of 16, copied with one fixed-size copy (two
+// 8-byte moves) instead of a library call: the key words, line numbers and numbers of a list.
+struct ShortText {
+  char bytes[16] = {};
+  size_t size = 0;
+  constexpr std::string_view view() const { return {bytes, size}; }
 };
 
+constexpr ShortText WordText(std::string_view word) {
+  ShortText text;
+  for (const char c : word.substr(0, sizeof text.bytes - 1)) text.bytes[text.size++] = c;
+  return text;
+}
+
+// The decimal text of a number (std::to_chars costs several times more for short numbers).
+constexpr ShortText NumberText(int32_t number) {
+  uint32_t magnitude = static_cast<uint32_t>(number);
+  if (number < 0) magnitude = 0u - magnitude;
+  char digits[10] = {};
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  ShortText text;
+  if (number < 0) text.bytes[text.size++] = '-';
+  while (count > 0) text.bytes[text.size++] = digits[--count];
+  return text;
+}
+
+// Writes `text` at `out`, which has room for 16 bytes, and returns the end of the text.
+char* PutShort(char* out, const ShortText& text) {
+  std::memcpy(out, text.bytes, sizeof text.bytes);
+  return out + text.size;
+}
+
 // The line numbers 1 to 100 (index 0 is unused), made once by the compiler.
-constexpr std::array<NumberText, kPlaces + 1> kLineNumbers = [] {
-  std::array<NumberText, kPlaces + 1> numbers{};
+constexpr std::array<ShortText, kPlaces + 1> kLineNumbers = [] {
+  std::array<ShortText, kPlaces + 1> numbers{};
   for (int i = 1; i <= kPlaces; ++i) numbers[i] = NumberText(i);
   return numbers;
 }();
@@ -71,8 +84,28 @@ std::array<std::string_view, kMaxKeys> FindValues(std::string_view line, std::st
   assert(key_count <= kMaxKeys);
   unsigned missing = (1u << key_count) - 1;
   const char* const end = line.data() + line.size();
-  const char* amp = static_cast<const char*>(std::memchr(line.data(), '&', line.size()));
-  size_t k = 0;  // the key to try first: in a list as written, the keys come in their order
+  auto next_amp = [end](const char* from) {
+    const void* found = std::memchr(from, '&', static_cast<size_t>(end - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+  };
+
+  // A line as this program writes it opens with the keys in their order, one pair each. Then
+  // the k-th "&" opens the first occurrence of key k, as the ones before it open other keys.
+  const char* amp = line.data();
+  size_t k = 0;
+  for (; k < key_count && amp != end && *amp == '&'; ++k) {
+    const std::string_view word = layout.keys[k].word;
+    if (!StartsWithKey(amp + 1, end, word, number)) break;
+    const char* const value = amp + 1 + word.size() + number.size() + 1;
+    amp = next_amp(value);
+    values[k] = std::string_view(value, static_cast<size_t>(amp - value));
+  }
+  if (k == key_count) return values;
+
+  // Any other line: every "&" in turn, tried against the keys not yet found.
+  values = {};
+  amp = static_cast<const char*>(std::memchr(line.data(), '&', line.size()));
+  k = 0;  // the key to try first; keys mostly come in their order
   while (amp != nullptr && missing != 0) {
     const char* const pair = amp + 1;
     amp = static_cast<const char*>(std::memchr(pair, '&', static_cast<size_t>(end - pair)));
@@ -106,17 +139,24 @@ const ListLayout& TimedLayout() {
 }
 
 std::string FormatList(const ScoreTable& table, const ListLayout& layout) {
+  assert(layout.keys.size() <= kMaxKeys);
+  std::array<ShortText, kMaxKeys> words;
+  for (size_t k = 0; k < layout.keys.size(); ++k) {
+    assert(layout.keys[k].word.size() < sizeof words[k].bytes);
+    words[k] = WordText(layout.keys[k].word);
+  }
+
   // The exact size first, so that the content is allocated once: a list of long names is as
   // large as its names, and growing it would copy it again. Numbers are converted once.
-  std::array<NumberText, kPlaces + 1> points;
-  std::array<NumberText, kPlaces + 1> times;
+  std::array<ShortText, kPlaces + 1> points;
+  std::array<ShortText, kPlaces + 1> times;
   bool any_encoded = false;  // whether some text may change when encoded
   size_t size = kEndLine.size();
   for (int i = 1; i <= kPlaces; ++i) {
     const ScoreEntry& entry = table[i];
-    const size_t number_size = kLineNumbers[i].view().size();
+    const size_t number_size = kLineNumbers[i].size;
     auto add_text = [&](std::string_view text) {
-      if (ValueMayNeedEncoding(text)) {
+      if (!text.empty() && ValueMayNeedEncoding(text)) {
         any_encoded = true;
         size += EncodedValueSize(text);
       } else {
@@ -131,11 +171,11 @@ std::string FormatList(const ScoreTable& table, const ListLayout& layout) {
           break;
         case Field::kPoints:
           points[i] = NumberText(entry.Points);
-          size += points[i].view().size();
+          size += points[i].size;
           break;
         case Field::kTime:
           times[i] = NumberText(entry.Time);
-          size += times[i].view().size();
+          size += times[i].size;
           break;
         case Field::kDate:
           add_text(entry.Date);
@@ -145,45 +185,45 @@ std::string FormatList(const ScoreTable& table, const ListLayout& layout) {
     size += 2;
   }
 
-  std::string content(size, '\0');
+  // 16 bytes more than the content, for PutShort's fixed-size copies; cut off at the end.
+  std::string content(size + sizeof(ShortText::bytes), '\0');
   char* out = content.data();
-  auto put = [&out](std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-  };
   auto put_text = [&](std::string_view text) {
     if (any_encoded) {
       out = WriteEncodedValue(text, out);
     } else {
-      put(text);
+      if (!text.empty()) std::memcpy(out, text.data(), text.size());
+      out += text.size();
     }
   };
   for (int i = 1; i <= kPlaces; ++i) {
     const ScoreEntry& entry = table[i];
-    const std::string_view number = kLineNumbers[i].view();
-    for (const ListLayout::Key& key : layout.keys) {
+    for (size_t k = 0; k < layout.keys.size(); ++k) {
       *out++ = '&';
-      put(key.word);
-      put(number);
+      out = PutShort(out, words[k]);
+      out = PutShort(out, kLineNumbers[i]);
       *out++ = '=';
-      switch (key.field) {
+      switch (layout.keys[k].field) {
         case Field::kName:
           put_text(entry.Name);
           break;
         case Field::kPoints:
-          put(points[i].view());
+          out = PutShort(out, points[i]);
           break;
         case Field::kTime:
-          put(times[i].view());
+          out = PutShort(out, times[i]);
           break;
         case Field::kDate:
           put_text(entry.Date);
           break;
       }
     }
-    put("\r\n");
+    *out++ = '\r';
+    *out++ = '\n';
   }
-  put(kEndLine);
+  std::memcpy(out, kEndLine.data(), kEndLine.size());
+  assert(out + kEndLine.size() == content.data() + size);
+  content.resize(size);
   return content;
 }
 
