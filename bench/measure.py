@@ -6,7 +6,7 @@ Every program runs in the same working directory with the same small environment
 run starts from the same copy of its file (restored before each run), so the runs compare like
 with like:
   - instructions per run: valgrind --tool=callgrind, one run (the count is deterministic);
-  - wall time: the median of hyperfine's runs;
+  - wall time: the median of hyperfine's runs, taken in rounds that alternate the programs;
   - peak memory: the median "Maximum resident set size" of /usr/bin/time -v over a few runs.
 Then the large lists: hs_eintrag on a list whose 100 names are 1 MiB (and 2 MiB) each, against a
 durable copy of the same file (cp and sync).
@@ -116,22 +116,29 @@ class Bench:
             sys.exit(f"no instruction count from callgrind for {argv}:\n{result.stderr}")
         return int(match.group(1))
 
-    def wall_times(self, argvs, file, runs, warmup=2, shell=False):
-        """Median seconds of each command line, measured by hyperfine in one session. Before
-        each run the file is restored and flushed, so that no run pays for the last one's
-        writes."""
-        with tempfile.NamedTemporaryFile(dir=self.work, prefix="hyperfine.", suffix=".json") as out:
-            target = self.path(file)
-            restore = f"sh -c 'cp {os.path.join(self.masters, file)} {target} && sync {target}'"
-            command = ["hyperfine", "--style", "none", "--runs", str(runs), "--warmup",
-                       str(warmup), "--prepare", restore, "--export-json", out.name]
-            if not shell:
-                command.append("-N")
-            command += [" ".join(argv) for argv in argvs]
-            self.run(command)
-            with open(out.name) as f:
-                results = json.load(f)["results"]
-        return [r["median"] for r in results]
+    def wall_times(self, argvs, file, runs, warmup=2, rounds=3, shell=False):
+        """Median seconds of each command line, measured by hyperfine. The runs are split into
+        rounds that take the commands in turn, so that a change in the machine's load (it is
+        shared) falls on all of them alike. Before each run the file is restored and flushed,
+        so that no run pays for the last one's writes."""
+        target = self.path(file)
+        restore = f"sh -c 'cp {os.path.join(self.masters, file)} {target} && sync {target}'"
+        times = [[] for _ in argvs]
+        for _ in range(rounds):
+            with tempfile.NamedTemporaryFile(dir=self.work, prefix="hyperfine.",
+                                             suffix=".json") as out:
+                command = ["hyperfine", "--style", "none", "--runs",
+                           str(max(1, runs // rounds)), "--warmup", str(warmup), "--prepare",
+                           restore, "--export-json", out.name]
+                if not shell:
+                    command.append("-N")
+                command += [" ".join(argv) for argv in argvs]
+                self.run(command)
+                with open(out.name) as f:
+                    results = json.load(f)["results"]
+            for collected, result in zip(times, results):
+                collected.extend(result["times"])
+        return [statistics.median(collected) for collected in times]
 
     def peak_rss(self, argv, file):
         """Median peak resident set size in bytes."""
@@ -178,7 +185,7 @@ class Bench:
             enter = self.program_argv(["hs_eintrag", f"/{file}", "Neu", "500"])
             copy = f"cp {file} copy.txt && sync copy.txt"
             floor = [self.floor, "read-replace", self.path(file)]
-            times = self.wall_times([enter, [copy], floor], file, runs=5, warmup=1, shell=True)
+            times = self.wall_times([enter, [copy], floor], file, runs=9, warmup=1, shell=True)
             rows.append({
                 "file": file, "size": size, "enter_time": times[0], "copy_time": times[1],
                 "floor_time": times[2], "enter_rss": self.peak_rss(enter, file),
@@ -241,8 +248,9 @@ def verdict(ok):
     return "met" if ok else "NOT met"
 
 
-def report(rows, large, program):
-    out = [f"Program: `{program}`", ""]
+def report(rows, large, program, loads):
+    out = [f"Program: `{program}`; {os.cpu_count()} cores, load average (1 min) "
+           f"{loads[0]:.2f} at the start of the run and {loads[1]:.2f} at its end.", ""]
     out += ["Instructions per run (callgrind, whole process):", "",
             metric_table(rows, "ir", lambda n: f"{n:,}"), ""]
     out += ["Median wall time:", "", metric_table(rows, "time", ms), ""]
@@ -287,10 +295,11 @@ def main():
     args = parser.parse_args()
 
     bench = Bench(args)
+    start_load = os.getloadavg()[0]
     bench.make_lists()
     rows = bench.usual_lists()
     large = [] if args.no_large else bench.large_lists()
-    text = report(rows, large, args.program)
+    text = report(rows, large, args.program, (start_load, os.getloadavg()[0]))
     print(text)
     if args.out:
         with open(args.out, "w") as f:
