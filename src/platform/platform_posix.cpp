@@ -2,12 +2,18 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +113,30 @@ std::string WriteTarget(const std::string& path) {
   return target;
 }
 
+// A command on a large file holds about three copies of it at once: the content, the table
+// read from it and the new content. Faulting their memory in 4 KiB at a time then costs more
+// than all the reading, copying and writing (measured in bench/README.md), so before such a
+// file is read, the heap gets room for the three copies, advised to use transparent huge
+// pages, and big blocks come from that room and go back to it when freed.
+void PrepareMemoryFor(size_t file_size) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLargeFile = 16 << 20;
+  constexpr uintptr_t kHugePage = 2 << 20;
+  if (file_size < kLargeFile || file_size > SIZE_MAX / 4) return;
+  mallopt(M_MMAP_THRESHOLD, INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  const size_t room_size = 3 * file_size + 2 * kHugePage;
+  void* room = std::malloc(room_size);
+  if (room == nullptr) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(room) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(room) + room_size) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(room);
+#else
+  (void)file_size;
+#endif
+}
+
 class DirectoryLock : public Platform::Lock {
  public:
   explicit DirectoryLock(int fd) : fd_(fd) {}
@@ -146,8 +176,12 @@ class PosixPlatform : public Platform {
 
   std::string TodayText() override {
     const char* format = "%d.%m.%Y";
-    const char* locale = std::setlocale(LC_TIME, "");
-    if (locale != nullptr && !IsPlainLocale(locale)) format = nl_langinfo(D_FMT);
+    // Loading a locale costs more than the rest of a command; when the environment names a
+    // plain one (or none), setlocale would change nothing here, so it is not called.
+    if (!IsPlainLocale(TimeLocaleName())) {
+      const char* locale = std::setlocale(LC_TIME, "");
+      if (locale != nullptr && !IsPlainLocale(locale)) format = nl_langinfo(D_FMT);
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -187,8 +221,11 @@ class PosixPlatform : public Platform {
     struct stat st;
     if (fstat(file.get(), &st) != 0) Fail(path);
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    PrepareMemoryFor(static_cast<size_t>(st.st_size));
+    // One byte more than the file holds, so that the read that finds the end needs no larger
+    // buffer (growing would copy the whole content once more).
     std::string content;
-    content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
     size_t filled = 0;
     for (;;) {
       if (filled == content.size()) content.resize(content.size() + 4096);
@@ -261,7 +298,16 @@ class PosixPlatform : public Platform {
 
  private:
   static bool IsPlainLocale(std::string_view name) {
-    return name == "C" || name == "POSIX" || name.starts_with("C.");
+    return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+  }
+
+  // The locale name setlocale(LC_TIME, "") would look for: LC_ALL, LC_TIME, then LANG.
+  static std::string_view TimeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && value[0] != '\0') return value;
+    }
+    return {};
   }
 
   static mode_t CurrentUmask() {

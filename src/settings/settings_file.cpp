@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
+
 #include "vartext/text_lines.h"
 #include "vartext/var_line.h"
 
@@ -17,8 +19,11 @@ void AddPair(SettingsTable& table, std::string_view pair_text) {
 
 SettingsTable ParseSettings(std::string_view content) {
   SettingsTable table;
-  for (const std::string& line : ReadAllLines(content)) {
-    const std::string_view rest(line);
+  // Room for the pairs of a file as this program writes it, one after each "&", at once.
+  table.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '&')) + 1);
+  LineReader lines(content);
+  std::string_view rest;
+  while (lines.Next(rest)) {
     size_t start = 0;
     if (!rest.empty() && rest[0] == '&') start = 1;
     while (start <= rest.size()) {
@@ -33,7 +38,10 @@ SettingsTable ParseSettings(std::string_view content) {
 }
 
 std::string FormatSettings(const SettingsTable& table) {
+  size_t size = 0;
+  for (const Setting& setting : table) size += 2 + setting.key.size() + setting.value.size();
   std::string content;
+  content.reserve(size);
   for (const Setting& setting : table) {
     content += '&';
     content += setting.key;

@@ -3,6 +3,7 @@
 #include "shell/about_text.h"
 #include "shell/app_title.h"
 #include "shell/commands.h"
+#include "shell/usage_text.h"
 #include "vartext/var_line.h"
 
 namespace swf {
@@ -36,6 +37,10 @@ int TForm1::RunCommand(const std::vector<std::string>& args, const std::string& 
   const std::string word = arg(1);
   if (word.empty()) {
     platform_.ShowMessage(title, AboutText());
+    return kExitOk;
+  }
+  if (word == kHelpOption || word == kVersionOption) {
+    platform_.ShowMessage(title, word == kHelpOption ? UsageText() : VersionText());
     return kExitOk;
   }
   const Command* command = FindCommand(word);

@@ -6,9 +6,22 @@
 
 namespace swf {
 
-// The first `count` lines of a text file's content, read line by line: CR LF, a lone LF or a
-// lone CR ends a line, a last line without a line end counts whole, Ctrl-Z (0x1A) ends the
-// file, and lines past the end read as empty texts.
+// Reads a text file's content line by line: CR LF, a lone LF or a lone CR ends a line, a last
+// line without a line end counts whole, and Ctrl-Z (0x1A) ends the file. The lines are views
+// into the content; nothing is copied.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view content);
+
+  // Sets `line` to the next line and returns true, or returns false at the end.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view rest_;
+};
+
+// The first `count` lines of a text file's content by LineReader's rule; lines past the end read
+// as empty texts.
 std::vector<std::string> ReadLines(std::string_view content, size_t count);
 
 // Every line of a text file's content, by the same rule; no empty line is added at the end.

@@ -1,5 +1,10 @@
 #include "vartext/var_line.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 namespace swf {
 
 std::string ExtractValue(std::string_view key, std::string_view line) {
@@ -18,25 +23,32 @@ std::string BuildListPath(std::string_view data_dir, std::string_view name) {
 
 namespace {
 
+// The text that stands for `c` in the written form, or nullptr when `c` stays as it is.
+const char* Escape(char c, bool is_key) {
+  switch (c) {
+    case '&':
+      return "%26";
+    case '\r':
+      return "%0D";
+    case '\n':
+      return "%0A";
+    case '=':
+      return is_key ? "%3D" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
 std::string Encode(std::string_view text, bool is_key) {
+  if (!is_key && !ValueMayNeedEncoding(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "%26";
-        break;
-      case '\r':
-        out += "%0D";
-        break;
-      case '\n':
-        out += "%0A";
-        break;
-      case '=':
-        out += is_key ? "%3D" : "=";
-        break;
-      default:
-        out += c;
+    const char* escape = Escape(c, is_key);
+    if (escape != nullptr) {
+      out.append(escape, 3);
+    } else {
+      out += c;
     }
   }
   return out;
@@ -44,16 +56,75 @@ std::string Encode(std::string_view text, bool is_key) {
 
 }  // namespace
 
+// "&", CR and LF all sort below 0x27, and most values hold no byte below that, which eight
+// bytes at a time shows quickly.
+bool ValueMayNeedEncoding(std::string_view value) {
+  const char* const p = value.data();
+  const size_t n = value.size();
+  if (n >= 64) {  // long values: the library's vectorised search, once per byte value
+    return std::memchr(p, '&', n) != nullptr || std::memchr(p, '\r', n) != nullptr ||
+           std::memchr(p, '\n', n) != nullptr;
+  }
+  if (n >= 8) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    auto below_0x27 = [p](size_t at) {
+      uint64_t word;
+      std::memcpy(&word, p + at, 8);
+      return ((word - kOnes * 0x27) & ~word & kHighBits) != 0;
+    };
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (below_0x27(at)) return true;
+    }
+    return below_0x27(n - 8);  // the last eight bytes, overlapping the words before
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) < 0x27) return true;
+  }
+  return false;
+}
+
 std::string EncodeValue(std::string_view value) { return Encode(value, false); }
 
 std::string EncodeKey(std::string_view key) { return Encode(key, true); }
 
+size_t EncodedValueSize(std::string_view value) {
+  if (!ValueMayNeedEncoding(value)) return value.size();
+  size_t size = value.size();
+  for (char c : value) {
+    if (Escape(c, false) != nullptr) size += 2;
+  }
+  return size;
+}
+
+char* WriteEncodedValue(std::string_view value, char* out) {
+  if (!ValueMayNeedEncoding(value)) {
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    return out + value.size();
+  }
+  for (char c : value) {
+    const char* escape = Escape(c, false);
+    if (escape != nullptr) {
+      std::memcpy(out, escape, 3);
+      out += 3;
+    } else {
+      *out++ = c;
+    }
+  }
+  return out;
+}
+
 void AppendPair(std::string& line, std::string_view word, int number, std::string_view value) {
-  line += '&';
-  line += word;
-  line += std::to_string(number);
-  line += '=';
-  line += EncodeValue(value);
+  char digits[16];
+  const auto [digits_end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  const size_t start = line.size();
+  line.resize(start + 1 + word.size() + (digits_end - digits) + 1 + EncodedValueSize(value));
+  char* out = line.data() + start;
+  *out++ = '&';
+  out = std::copy(word.begin(), word.end(), out);
+  out = std::copy(digits, digits_end, out);
+  *out++ = '=';
+  WriteEncodedValue(value, out);
 }
 
 }  // namespace swf

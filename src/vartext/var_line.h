@@ -23,6 +23,17 @@ std::string EncodeValue(std::string_view value);
 // end early.
 std::string EncodeKey(std::string_view key);
 
+// False when EncodeValue(value) is `value` itself, for sure; true when it may differ. Cheaper
+// than encoding: most values hold no byte that encoding changes.
+bool ValueMayNeedEncoding(std::string_view value);
+
+// The size of EncodeValue(value), without building it.
+size_t EncodedValueSize(std::string_view value);
+
+// Writes EncodeValue(value) to `out`, which has room for EncodedValueSize(value) bytes, and
+// returns the end of what it wrote.
+char* WriteEncodedValue(std::string_view value, char* out);
+
 // Appends "&" word number "=" value to `line`, the value encoded: (line, "n", 3, "Anna") appends
 // "&n3=Anna".
 void AppendPair(std::string& line, std::string_view word, int number, std::string_view value);
