@@ -14,15 +14,19 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL="${SWFHELPER_WINE_LOCALE:-de_DE.UTF-8}"
 
-if [ ! -e "$prefix/.swfhelper-ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  (
-    flock 9
-    if [ ! -e "$prefix/.swfhelper-ready" ]; then
-      wine wineboot --init >/dev/null 2>&1
-      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-      touch "$prefix/.swfhelper-ready"
-    fi
-  ) 9>"$prefix.lock"
-fi
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -e "$prefix/.swfhelper-ready" ]; then
+    wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&-
+    touch "$prefix/.swfhelper-ready"
+  fi
+  # Wine's own processes (its server, services, the desktop) outlive the program. Started by the
+  # program they would hold on to its output, and whoever reads that (ctest) would wait for them:
+  # start them here, detached from it (and from the lock), when they are not running yet.
+  if wineserver -p 10 </dev/null >/dev/null 2>&1 9>&-; then
+    wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.lock"
 exec wine "$@"
