@@ -19,7 +19,11 @@ done
 echo "== mingw64: build, and test under Wine"
 cmake --preset mingw64 >/dev/null
 cmake --build --preset mingw64
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset mingw64 -j2
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset mingw64 -j2 || status=$?
+# Wine's services outlive the tests: end this build's Wine session.
+WINEPREFIX="$root/build/mingw64/wine" wineserver -k 2>/dev/null || true
+[ $status -eq 0 ] || exit $status
 
 echo "== mingw32: build and check the program file"
 cmake --preset mingw32 >/dev/null
