@@ -2,13 +2,22 @@
 # Installs the Debian packages a task needs, when any of them is missing.
 #   scripts/deps.sh build   compiler, CMake, Ninja
 #   scripts/deps.sh test    the above plus GoogleTest and clang-format
+#   scripts/deps.sh windows the Windows build (MinGW-w64) and what its tests run on: 64-bit Wine,
+#                           an X display with a keyboard tool and screenshots, GoogleTest sources,
+#                           and the German locale (no 32-bit Wine: no i386 architecture is added)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
+german_locale=no
 for group in "$@"; do
   case "$group" in
     build) ;;
     test) packages+=(googletest libgtest-dev clang-format) ;;
+    windows)
+      packages+=(mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
+        wine wine64 xvfb xauth xdotool imagemagick locales)
+      german_locale=yes
+      ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -17,10 +26,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The Windows tests run under Wine with a German user locale, which Wine takes from de_DE.UTF-8.
+if [ "$german_locale" = yes ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

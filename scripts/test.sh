@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test: installs what the tests need, builds with warnings as errors, runs the unit and
-# end-to-end tests, runs them again under AddressSanitizer and UndefinedBehaviorSanitizer, has a
-# Flash runtime load the files the program writes, and checks formatting.
+# end-to-end tests, runs them again under AddressSanitizer and UndefinedBehaviorSanitizer, builds
+# the Windows program (64- and 32-bit) and tests the 64-bit one under Wine on a virtual X display
+# (boxes are photographed into build/mingw64/artifacts), has a Flash runtime load the files the
+# program writes, and checks formatting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-"$root/scripts/deps.sh" test
+"$root/scripts/deps.sh" test windows
 
 for preset in dev asan; do
   echo "== $preset: build and test"
@@ -13,6 +15,21 @@ for preset in dev asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+
+# After dev: the Windows tests run the end-to-end table built there against swfhelper.exe.
+echo "== mingw64: build, and test under Wine"
+cmake --preset mingw64 >/dev/null
+cmake --build --preset mingw64
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset mingw64 -j2 || status=$?
+# Wine's services outlive the tests: end this build's Wine session.
+WINEPREFIX="$root/build/mingw64/wine" wineserver -k 2>/dev/null || true
+[ $status -eq 0 ] || exit $status
+
+echo "== mingw32: build and check the program file"
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32
+ctest --preset mingw32
 
 echo "== Flash runtime loads what the program writes"
 SWFHELPER_EXE="$root/build/dev/swfhelper" tests/flash/run.sh

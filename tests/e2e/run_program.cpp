@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -89,6 +90,29 @@ std::string Today() {
   localtime_r(&now, &local);
   char text[32];
   return std::string(text, std::strftime(text, sizeof text, "%d.%m.%Y", &local));
+}
+
+std::string AsArgument(const std::string& utf8) {
+  const char* exe = std::getenv("SWFHELPER_EXE");
+  std::string name = exe == nullptr ? "" : exe;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (!name.ends_with(".exe")) return utf8;
+  std::string ansi;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      ansi += static_cast<char>(c);
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      // Two bytes: U+0080..U+07FF; Windows-1252 has U+00A0..U+00FF at the same numbers.
+      const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+      ansi += code >= 0xA0 && code <= 0xFF ? static_cast<char>(code) : '?';
+    } else {
+      ansi += '?';
+      while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return ansi;
 }
 
 TempDir::TempDir() {

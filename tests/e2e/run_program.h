@@ -18,6 +18,11 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& cw
 // Today's date as the program writes it under the C locale: dd.mm.yyyy.
 std::string Today();
 
+// The bytes the program under test keeps of `utf8` given as an argument. A Windows program
+// (SWFHELPER_EXE ends in .exe) receives its command line in the ANSI code page, Windows-1252
+// here, so "ü" arrives as the one byte 0xFC; other builds keep the bytes as they are.
+std::string AsArgument(const std::string& utf8);
+
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
  public:

@@ -101,7 +101,7 @@ TEST(SimpleListE2E, SpecialCharactersInANameCannotBreakTheList) {
   ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt", "a\r\nb", "3"}, dir.path()).status, 0);
   ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt", "100%+ ü", "1"}, dir.path()).status, 0);
   EXPECT_EQ(ReadBytes(dir.File("s.txt")),
-            FilledList({{"x%26p1=999", 5}, {"a%0D%0Ab", 3}, {"100%+ ü", 1}}, Today()));
+            FilledList({{"x%26p1=999", 5}, {"a%0D%0Ab", 3}, {AsArgument("100%+ ü"), 1}}, Today()));
 }
 
 TEST(SimpleListE2E, FileNamesAreJoinedToTheCurrentDirectory) {

@@ -1,0 +1,297 @@
+// The Windows platform against the real disk and the real system (run under Wine here).
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/command_line.h"
+#include "platform/platform.h"
+
+namespace swf {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Removes a folder with everything in it, however long the paths inside (`path` is absolute).
+void RemoveTree(const std::wstring& path) {
+  const std::wstring long_path = path.starts_with(L"\\\\?\\") ? path : L"\\\\?\\" + path;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((long_path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = long_path + L"\\" + name;
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(long_path.c_str());
+}
+
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    for (unsigned n = 0; dir_.empty(); ++n) {
+      const std::string candidate = std::string(temp) + "swfhelper-win32-" +
+                                    std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+      if (CreateDirectoryA(candidate.c_str(), nullptr)) dir_ = candidate;
+      ASSERT_LT(n, 100u);
+    }
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    old_cwd_ = cwd;
+    platform_ = MakeSystemPlatform(0, nullptr);
+  }
+
+  void TearDown() override {
+    SetCurrentDirectoryA(old_cwd_.c_str());
+    RemoveTree(std::wstring(dir_.begin(), dir_.end()));
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static void Put(const std::string& path, const std::string& content) {
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, content.size());
+  }
+
+  std::string Get(const std::string& path) { return platform_->ReadFile(path); }
+
+  // The code of the failure `action` throws, or 0 when it throws none.
+  static int CodeOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Failure& failure) {
+      return failure.code();
+    }
+    return 0;
+  }
+
+  std::string dir_;
+  std::string old_cwd_;
+  std::unique_ptr<Platform> platform_;
+};
+
+TEST_F(Win32PlatformTest, ArgumentsAreTheModulePathAndTheRawCommandLineSplit) {
+  const std::vector<std::string> args = platform_->Arguments();
+  ASSERT_FALSE(args.empty());
+  char module[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  EXPECT_EQ(args[0], std::string(module, length));
+  EXPECT_TRUE(args[0].ends_with("swf_platform_tests.exe")) << args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  EXPECT_EQ(rest, SplitCommandLine(GetCommandLineA()));
+  for (const std::string& arg : rest) EXPECT_FALSE(arg.empty());
+}
+
+TEST_F(Win32PlatformTest, CurrentDirectoryHasNoTrailingSeparatorExceptAtARoot) {
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+  EXPECT_EQ(platform_->CurrentDirectory(), dir_);
+  ASSERT_TRUE(SetCurrentDirectoryA((dir_ + "\\").c_str()));
+  EXPECT_EQ(platform_->CurrentDirectory(), dir_);
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  EXPECT_EQ(platform_->CurrentDirectory(), "C:\\");
+}
+
+TEST_F(Win32PlatformTest, ACurrentDirectoryLongerThanTheBufferIsAFileError) {
+  // Only the wide functions take paths this long.
+  std::wstring deep(dir_.begin(), dir_.end());
+  while (deep.size() < MAX_PATH + 20) {
+    deep += L"\\" + std::wstring(40, L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str())) << GetLastError();
+  EXPECT_EQ(CodeOf([&] { platform_->CurrentDirectory(); }), ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(Win32PlatformTest, TodayIsTheUsersShortDate) {
+  // The tests run with a German user locale, whose short date is dd.MM.yyyy.
+  ASSERT_EQ(PRIMARYLANGID(LANGIDFROMLCID(GetUserDefaultLCID())), LANG_GERMAN)
+      << "run the tests with LC_ALL=de_DE.UTF-8 (cmake/wine-run.sh does)";
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char expected[16];
+  wsprintfA(expected, "%02u.%02u.%04u", now.wDay, now.wMonth, now.wYear);
+  EXPECT_EQ(platform_->TodayText(), expected);
+}
+
+TEST_F(Win32PlatformTest, OnlyRegularFilesExist) {
+  Put(Path("s.txt"), "x");
+  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  EXPECT_TRUE(platform_->FileExists(Path("s.txt")));
+  EXPECT_TRUE(platform_->FileExists(dir_ + "/s.txt"));
+  EXPECT_TRUE(platform_->FileExists(Path("S.TXT")));
+  EXPECT_FALSE(platform_->FileExists(Path("d")));
+  EXPECT_FALSE(platform_->FileExists(Path("missing")));
+  EXPECT_FALSE(platform_->FileExists(Path("missing\\s.txt")));
+}
+
+TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
+  const std::string content("&n1=J\xFCrgen\r\n\0\x1A\xFF", 15);
+  Put(Path("s.txt"), content);
+  EXPECT_EQ(Get(Path("s.txt")), content);
+  Put(Path("empty"), "");
+  EXPECT_EQ(Get(Path("empty")), "");
+  const std::string big(3 << 20, 'x');
+  Put(Path("big"), big);
+  EXPECT_EQ(Get(Path("big")), big);
+}
+
+TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
+  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  Put(Path("ro"), "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("ro").c_str(), FILE_ATTRIBUTE_READONLY));
+  const struct {
+    const char* label;
+    std::function<void()> action;
+    int code;
+  } cases[] = {
+      {"read missing file", [&] { Get(Path("missing")); }, 2},
+      {"read in missing folder", [&] { Get(Path("nodir\\s.txt")); }, 3},
+      {"read a folder", [&] { Get(Path("d")); }, 5},
+      {"replace a folder", [&] { platform_->ReplaceFile(Path("d"), "x"); }, 5},
+      {"replace a read-only file", [&] { platform_->ReplaceFile(Path("ro"), "x"); }, 5},
+      {"replace in missing folder", [&] { platform_->ReplaceFile(Path("nodir\\s.txt"), "x"); }, 3},
+      {"replace with a bad name", [&] { platform_->ReplaceFile(Path("a?b"), "x"); }, 123},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.label;
+  EXPECT_EQ(Get(Path("ro")), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "ro"})) << "no file left behind";
+  EXPECT_EQ(FileErrorMessage(CodeOf(cases[0].action)), "Datei nicht gefunden");
+}
+
+TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
+  const std::string first("&a=1\r\n\xFC", 7);
+  platform_->ReplaceFile(Path("s.txt"), first);
+  EXPECT_EQ(Get(Path("s.txt")), first);
+  platform_->ReplaceFile(dir_ + "/s.txt", "&a=2");
+  EXPECT_EQ(Get(Path("s.txt")), "&a=2");
+  platform_->ReplaceFile(Path("s.txt"), "");
+  EXPECT_EQ(Get(Path("s.txt")), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+// A program that reads the list (a movie) keeps it open for a moment: the replace waits.
+TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
+  Put(Path("s.txt"), "old");
+  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread closer([reader] {
+    Sleep(400);
+    CloseHandle(reader);
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); }), 0);
+  closer.join();
+  EXPECT_GE(SecondsSince(start), 0.3);
+  EXPECT_EQ(Get(Path("s.txt")), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
+  Put(Path("s.txt"), "old");
+  const HANDLE reader =
+      CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const Clock::time_point start = Clock::now();
+  const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
+  const double waited = SecondsSince(start);
+  CloseHandle(reader);
+  EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
+  EXPECT_GE(waited, 1.9);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(Get(Path("s.txt")), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
+  std::unique_ptr<Platform::Lock> held;
+  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // Another holder: a thread of its own (a mutex is owned by a thread).
+  std::thread holder([&] {
+    held = platform_->LockFile(Path("s.txt"));
+    SetEvent(taken);
+    WaitForSingleObject(release, INFINITE);
+    held.reset();
+  });
+  WaitForSingleObject(taken, INFINITE);
+  ASSERT_NE(held, nullptr);
+
+  // File names differ in case only: the same file, so the same lock.
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(CodeOf([&] { platform_->LockFile(dir_ + "/S.TXT"); }), 33);
+  EXPECT_GE(SecondsSince(start), 4.9);
+  EXPECT_EQ(FileErrorMessage(33), "E/A-Fehler 33");
+
+  start = Clock::now();
+  EXPECT_NE(platform_->LockFile(Path("t.txt")), nullptr) << "another file is not locked";
+  EXPECT_LT(SecondsSince(start), 1.0);
+
+  SetEvent(release);
+  holder.join();
+  start = Clock::now();
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
+  EXPECT_LT(SecondsSince(start), 1.0);
+  EXPECT_TRUE(Names().empty()) << "a lock leaves no file behind";
+  CloseHandle(taken);
+  CloseHandle(release);
+}
+
+TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
+  // A thread that ends holding the lock abandons it; the next one gets it at once.
+  std::thread([&] { platform_->LockFile(Path("s.txt")).release(); }).join();
+  Clock::time_point start = Clock::now();
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
+  EXPECT_LT(SecondsSince(start), 1.0);
+
+  // The same for another process that ends while it holds the lock.
+  const std::string path = Path("t.txt");
+  EXPECT_EXIT(
+      {
+        const auto lock = MakeSystemPlatform(0, nullptr)->LockFile(path);
+        ExitProcess(lock != nullptr ? 7 : 8);  // ends without releasing
+      },
+      ::testing::ExitedWithCode(7), "");
+  start = Clock::now();
+  EXPECT_NE(platform_->LockFile(path), nullptr);
+  EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+}  // namespace
+}  // namespace swf

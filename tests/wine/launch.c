@@ -1,0 +1,341 @@
+/* Starts a Windows program the way a Flash projector or a batch file does, and stands in for the
+   person in front of the screen: every message box the program shows is read, reported and
+   closed with its OK button.
+
+     launch.exe PROGRAM [ARGUMENT...]   command line "PROGRAM" "ARGUMENT"..., each one quoted
+     launch.exe --raw PROGRAM LINE      command line exactly LINE (program name included)
+     launch.exe --version-info FILE     prints FILE's version strings as NAME=VALUE lines
+
+   What the program shows comes out as text, in UTF-8, in the form the program's POSIX build
+   writes, so one table of end-to-end cases serves both builds:
+   - a box with no icon and one OK button: its text on stdout, each of its lines ending in LF;
+   - a box with the error icon and one OK button: "TITLE: TEXT" and LF on stderr;
+   - any other box: a line "launch: unexpected box ..." on stderr;
+   - what the program tells a debugger (OutputDebugString): on stderr as it is.
+   The exit status is the program's; 125 when it cannot be started, 124 when it is still running
+   after a minute (it is then ended). */
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+enum { kMaxBoxes = 64, kTextMax = 8192, kTimeLimitMs = 60000 };
+
+static HWND handled[kMaxBoxes];
+static int handled_count;
+static DWORD child_id;
+static volatile LONG child_running = 1;
+
+static void PutUtf8(FILE* out, const wchar_t* text) {
+  char buffer[kTextMax * 3];
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, NULL, NULL);
+  if (length > 1) fwrite(buffer, 1, (size_t)length - 1, out);
+}
+
+/* The window's text, read through the window itself (it belongs to another process). */
+static BOOL ReadText(HWND window, wchar_t* text, int size) {
+  DWORD_PTR result = 0;
+  text[0] = 0;
+  return SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, SMTO_ABORTIFHUNG, 1000,
+                             &result) != 0;
+}
+
+struct BoxParts {
+  int buttons;
+  HWND ok;
+  HWND icon; /* the control showing an icon, if any */
+};
+
+static BOOL CALLBACK CountPart(HWND part, LPARAM data) {
+  struct BoxParts* parts = (struct BoxParts*)data;
+  wchar_t class_name[64];
+  if (!IsWindowVisible(part) || !GetClassNameW(part, class_name, 64)) return TRUE;
+  if (lstrcmpiW(class_name, L"Button") == 0) {
+    ++parts->buttons;
+    if (GetDlgCtrlID(part) == IDOK) parts->ok = part;
+  } else if (lstrcmpiW(class_name, L"Static") == 0 &&
+             (GetWindowLongW(part, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    DWORD_PTR icon = 0;
+    if (SendMessageTimeoutW(part, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 1000, &icon) && icon) {
+      parts->icon = part;
+    }
+  }
+  return TRUE;
+}
+
+/* Which of the system's box icons the icon control shows: the control is read off the screen
+   and compared with each icon drawn on the same background. Returns the name of the closest. */
+static const char* IconKind(HWND control) {
+  enum { kSize = 32 };
+  static const struct {
+    const char* name;
+    LPCWSTR id;
+  } kinds[] = {{"error", (LPCWSTR)IDI_HAND},
+               {"question", (LPCWSTR)IDI_QUESTION},
+               {"warning", (LPCWSTR)IDI_EXCLAMATION},
+               {"information", (LPCWSTR)IDI_ASTERISK}};
+  static DWORD shown[kSize * kSize], drawn[kSize * kSize];
+  const char* best = "none";
+  unsigned long long best_distance = ~0ull;
+  RECT rect;
+  BITMAPINFO info;
+  void* bits = NULL;
+  HDC screen = GetDC(NULL), dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kSize;
+  info.bmiHeader.biHeight = kSize;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+  old = SelectObject(dc, bitmap);
+  GetWindowRect(control, &rect);
+  BitBlt(dc, 0, 0, kSize, kSize, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  memcpy(shown, bits, sizeof shown);
+  for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
+    unsigned long long distance = 0;
+    HBRUSH background = CreateSolidBrush(GetPixel(dc, kSize - 1, kSize - 1));
+    RECT all = {0, 0, kSize, kSize};
+    memcpy(bits, shown, sizeof shown);
+    FillRect(dc, &all, background);
+    DeleteObject(background);
+    DrawIconEx(dc, 0, 0, LoadIconW(NULL, kinds[k].id), 0, 0, 0, NULL, DI_NORMAL | DI_DEFAULTSIZE);
+    GdiFlush();
+    memcpy(drawn, bits, sizeof drawn);
+    for (int i = 0; i < kSize * kSize; ++i) {
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int a = (int)((shown[i] >> shift) & 0xFF), b = (int)((drawn[i] >> shift) & 0xFF);
+        distance += (unsigned long long)(a > b ? a - b : b - a);
+      }
+    }
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = kinds[k].name;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(NULL, screen);
+  return best;
+}
+
+/* Reports and closes one box; returns FALSE when it could not be read yet. */
+static BOOL HandleBox(HWND box) {
+  static wchar_t title[kTextMax], text[kTextMax];
+  struct BoxParts parts = {0, NULL, NULL};
+  HWND label = GetDlgItem(box, 0xFFFF); /* the text of a message box */
+  if (!ReadText(box, title, kTextMax)) return FALSE;
+  if (label == NULL || !ReadText(label, text, kTextMax)) return FALSE;
+  EnumChildWindows(box, CountPart, (LPARAM)&parts);
+
+  if (parts.buttons == 1 && parts.ok != NULL && parts.icon == NULL) {
+    for (const wchar_t* p = text; *p; ++p) {
+      if (*p == L'\r') {
+        fputc('\n', stdout);
+        if (p[1] == L'\n') ++p;
+      } else {
+        wchar_t one[2] = {*p, 0};
+        PutUtf8(stdout, one);
+      }
+    }
+    fputc('\n', stdout);
+    fflush(stdout);
+  } else if (parts.buttons == 1 && parts.ok != NULL && parts.icon != NULL &&
+             strcmp(IconKind(parts.icon), "error") == 0) {
+    PutUtf8(stderr, title);
+    fputs(": ", stderr);
+    PutUtf8(stderr, text);
+    fputc('\n', stderr);
+  } else {
+    fprintf(stderr, "launch: unexpected box (%d buttons, icon %s): ", parts.buttons,
+            parts.icon != NULL ? IconKind(parts.icon) : "none");
+    PutUtf8(stderr, text);
+    fputc('\n', stderr);
+  }
+  if (parts.ok != NULL) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)parts.ok);
+  } else {
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
+
+static BOOL CALLBACK VisitWindow(HWND window, LPARAM unused) {
+  DWORD process = 0;
+  wchar_t class_name[16];
+  (void)unused;
+  GetWindowThreadProcessId(window, &process);
+  if (process != child_id || !IsWindowVisible(window)) return TRUE;
+  if (!GetClassNameW(window, class_name, 16) || lstrcmpW(class_name, L"#32770") != 0) return TRUE;
+  for (int i = 0; i < handled_count; ++i) {
+    if (handled[i] == window) return TRUE;
+  }
+  if (handled_count < kMaxBoxes && HandleBox(window)) handled[handled_count++] = window;
+  return TRUE;
+}
+
+/* Looks for boxes on a thread of its own: the debugger's thread must never wait on the program,
+   which stands still while a debug event waits for an answer. */
+static DWORD WINAPI WatchBoxes(LPVOID unused) {
+  (void)unused;
+  while (child_running) {
+    EnumWindows(VisitWindow, 0);
+    Sleep(20);
+  }
+  return 0;
+}
+
+static void ReportDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO* info) {
+  static char bytes[kTextMax * 2];
+  static wchar_t text[kTextMax];
+  SIZE_T size = info->nDebugStringLength * (info->fUnicode ? 2u : 1u);
+  SIZE_T got = 0;
+  if (size > sizeof bytes - 2) size = sizeof bytes - 2;
+  if (!ReadProcessMemory(process, info->lpDebugStringData, bytes, size, &got)) return;
+  bytes[got] = bytes[got + 1] = 0;
+  if (info->fUnicode) {
+    PutUtf8(stderr, (const wchar_t*)bytes);
+  } else if (MultiByteToWideChar(CP_ACP, 0, bytes, -1, text, kTextMax) > 0) {
+    PutUtf8(stderr, text);
+  }
+}
+
+static int Run(const char* path, char* line) {
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION child;
+  DWORD status = 0, started;
+  BOOL first_breakpoint = TRUE;
+  HANDLE watcher;
+
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(path, line, NULL, NULL, FALSE, DEBUG_ONLY_THIS_PROCESS, NULL, NULL, &startup,
+                      &child)) {
+    fprintf(stderr, "launch: cannot start %s (error %lu)\n", path, GetLastError());
+    return 125;
+  }
+  child_id = child.dwProcessId;
+  watcher = CreateThread(NULL, 0, WatchBoxes, NULL, 0, NULL);
+  started = GetTickCount();
+  for (;;) {
+    DEBUG_EVENT event;
+    DWORD reply = DBG_CONTINUE;
+    if (!WaitForDebugEvent(&event, 100)) {
+      if (GetTickCount() - started > kTimeLimitMs) {
+        fputs("launch: still running after a minute, ended\n", stderr);
+        TerminateProcess(child.hProcess, 124);
+        return 124;
+      }
+      continue;
+    }
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case OUTPUT_DEBUG_STRING_EVENT:
+        ReportDebugString(child.hProcess, &event.u.DebugString);
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        /* The loader's breakpoint is the debugger's; every other exception is the program's. */
+        if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
+            first_breakpoint) {
+          first_breakpoint = FALSE;
+        } else {
+          reply = DBG_EXCEPTION_NOT_HANDLED;
+        }
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        status = event.u.ExitProcess.dwExitCode;
+        break;
+      default:
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, reply);
+    if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) break;
+  }
+  InterlockedExchange(&child_running, 0);
+  WaitForSingleObject(watcher, INFINITE);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return (int)status;
+}
+
+static int PrintVersionInfo(const char* file) {
+  static const wchar_t* names[] = {L"FileDescription", L"FileVersion", L"ProductName",
+                                   L"ProductVersion", L"OriginalFilename"};
+  wchar_t wide_file[MAX_PATH], query[128];
+  DWORD size, ignored;
+  void* data;
+  WORD* translation;
+  UINT length;
+  MultiByteToWideChar(CP_ACP, 0, file, -1, wide_file, MAX_PATH);
+  size = GetFileVersionInfoSizeW(wide_file, &ignored);
+  if (size == 0) return 1;
+  data = malloc(size);
+  if (!GetFileVersionInfoW(wide_file, 0, size, data) ||
+      !VerQueryValueW(data, L"\\VarFileInfo\\Translation", (void**)&translation, &length) ||
+      length < 4) {
+    return 1;
+  }
+  printf("Translation=%04x%04x\n", translation[0], translation[1]);
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    wchar_t* value;
+    swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1],
+             names[i]);
+    if (!VerQueryValueW(data, query, (void**)&value, &length)) continue;
+    PutUtf8(stdout, names[i]);
+    fputc('=', stdout);
+    PutUtf8(stdout, value);
+    fputc('\n', stdout);
+  }
+  free(data);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  static char line[32768];
+  char path[MAX_PATH];
+  size_t used = 0;
+  /* The reports are UTF-8 with LF line ends, byte for byte. */
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (argc == 3 && strcmp(argv[1], "--version-info") == 0) return PrintVersionInfo(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "--raw") == 0) {
+    if (strlen(argv[3]) >= sizeof line) return 125;
+    strcpy(line, argv[3]);
+    if (GetFullPathNameA(argv[2], MAX_PATH, path, NULL) == 0) return 125;
+    return Run(path, line);
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    fputs("usage: launch.exe PROGRAM [ARGUMENT...] | --raw PROGRAM LINE | --version-info FILE\n",
+          stderr);
+    return 125;
+  }
+  /* The program's path as Windows names it: a Unix path becomes one on drive Z:. */
+  if (GetFullPathNameA(argv[1], MAX_PATH, path, NULL) == 0) return 125;
+  argv[1] = path;
+  for (int i = 1; i < argc; ++i) {
+    const size_t length = strlen(argv[i]);
+    if (strchr(argv[i], '"') != NULL || used + length + 4 >= sizeof line) {
+      fprintf(stderr, "launch: cannot pass argument %d on a command line\n", i);
+      return 125;
+    }
+    if (i > 1) line[used++] = ' ';
+    line[used++] = '"';
+    memcpy(line + used, argv[i], length);
+    used += length;
+    line[used++] = '"';
+  }
+  line[used] = 0;
+  return Run(path, line);
+}

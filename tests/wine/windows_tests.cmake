@@ -1,0 +1,47 @@
+# Checks of the Windows program beyond the unit tests. Included from tests/CMakeLists.txt when
+# building for Windows. Tests that start Windows programs run under Wine (64-bit build only) and
+# need an X display, since the program shows message boxes: run ctest under xvfb-run -a.
+enable_language(C)
+
+# Starts a program with an exact command line and reads and closes the boxes it shows.
+add_executable(swf_launch ${CMAKE_CURRENT_LIST_DIR}/launch.c)
+target_link_libraries(swf_launch PRIVATE version gdi32)
+
+# Every build: a GUI program that needs no DLL beside it.
+add_test(NAME windows.program_file
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exe.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:swfhelper>)
+
+if(NOT can_run_tests)
+  return()
+endif()
+
+set(wine_run ${CMAKE_CROSSCOMPILING_EMULATOR})
+list(JOIN wine_run " " wine_run_words)
+
+add_test(NAME windows.version_info
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/version_info_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> ${PROJECT_VERSION})
+
+add_test(NAME windows.command_line
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/command_line_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+
+add_test(NAME windows.message_boxes
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/message_box_test.sh ${wine_run}
+                 $<TARGET_FILE:swfhelper> ${PROJECT_BINARY_DIR}/artifacts ${PROJECT_VERSION}
+                 ${SWFHELPER_WEB_ADDRESS})
+
+# The end-to-end table, built for this machine by the dev preset, run against the Windows program.
+set(SWFHELPER_HOST_E2E_TESTS ${PROJECT_SOURCE_DIR}/build/dev/tests/swf_e2e_tests CACHE FILEPATH
+    "The end-to-end tests built for this machine (cmake --build --preset dev)")
+add_test(NAME windows.e2e COMMAND ${SWFHELPER_HOST_E2E_TESTS})
+set_tests_properties(windows.e2e PROPERTIES
+  REQUIRED_FILES ${SWFHELPER_HOST_E2E_TESTS}
+  ENVIRONMENT "SWFHELPER_EXE=$<TARGET_FILE:swfhelper>;SWFHELPER_LAUNCHER=${wine_run_words} $<TARGET_FILE:swf_launch>")
+
+# The box test finds boxes by their title on the display, so no other test may show boxes then.
+# (The launcher tells its own program's boxes from others'.)
+set_tests_properties(windows.e2e PROPERTIES RESOURCE_LOCK boxes_e2e)
+set_tests_properties(windows.command_line PROPERTIES RESOURCE_LOCK boxes_command_line)
+set_tests_properties(windows.message_boxes PROPERTIES
+  RESOURCE_LOCK "boxes_e2e;boxes_command_line")
