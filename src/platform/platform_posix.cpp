@@ -34,13 +34,21 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Which way data was moving when an operation failed: a failing device is reported as a read
+// or a write fault.
+enum class Side { kRead, kWrite };
+
+// True for the error codes that have a message of their own (see FileErrorMessage).
+bool HasOwnMessage(int code) { return (code >= 2 && code <= 5) || (code >= 100 && code <= 106); }
+
 // The error code for errno after an operation on `path`.
-int ErrorCode(int error, const std::string& path) {
+int ErrorCode(int error, const std::string& path, Side side) {
   switch (error) {
     case ENOENT:
       return IsDirectory(DirectoryOf(path)) ? 2 : 3;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return 3;
     case EMFILE:
     case ENFILE:
@@ -55,13 +63,17 @@ int ErrorCode(int error, const std::string& path) {
     case EDQUOT:
 #endif
       return 101;
+    case EIO:
+      return side == Side::kWrite ? 29 : 30;  // write fault, read fault
     default:
-      return error;
+      // Any other errno is shown by its number, unless that number would read as one of the
+      // codes above (EIO is 5, access denied): then it is a general failure.
+      return HasOwnMessage(error) ? 31 : error;
   }
 }
 
-[[noreturn]] void Fail(const std::string& path, int error = errno) {
-  throw Failure::File(ErrorCode(error, path));
+[[noreturn]] void Fail(const std::string& path, Side side, int error = errno) {
+  throw Failure::File(ErrorCode(error, path, side));
 }
 
 class Descriptor {
@@ -130,7 +142,7 @@ class PosixPlatform : public Platform {
   std::string CurrentDirectory() override {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, "."));
+      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, ".", Side::kRead));
       buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -183,10 +195,10 @@ class PosixPlatform : public Platform {
 
   std::string ReadFile(const std::string& path) override {
     Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) Fail(path);
+    if (file.get() < 0) Fail(path, Side::kRead);
     struct stat st;
-    if (fstat(file.get(), &st) != 0) Fail(path);
-    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (fstat(file.get(), &st) != 0) Fail(path, Side::kRead);
+    if (S_ISDIR(st.st_mode)) Fail(path, Side::kRead, EISDIR);
     std::string content;
     content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
     size_t filled = 0;
@@ -195,7 +207,7 @@ class PosixPlatform : public Platform {
       const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        Fail(path);
+        Fail(path, Side::kRead);
       }
       if (got == 0) break;
       filled += static_cast<size_t>(got);
@@ -214,12 +226,12 @@ class PosixPlatform : public Platform {
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = directory + "/." + base + ".swfhelper-XXXXXX";
     Descriptor file(mkstemp(temp.data()));
-    if (file.get() < 0) Fail(target);
+    if (file.get() < 0) Fail(target, Side::kWrite);
 
     auto fail = [&](int error) {
       file.Close();
       unlink(temp.c_str());
-      Fail(target, error);
+      Fail(target, Side::kWrite, error);
     };
     mode_t mode = 0666 & ~CurrentUmask();
     if (existed) mode = old_file.st_mode & 07777;
@@ -233,7 +245,7 @@ class PosixPlatform : public Platform {
     if (rename(temp.c_str(), target.c_str()) != 0) {
       const int error = errno;
       unlink(temp.c_str());
-      Fail(target, error);
+      Fail(target, Side::kWrite, error);
     }
     Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) fsync(dir.get());

@@ -1,0 +1,131 @@
+#include "reliability/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "e2e/run_program.h"
+
+namespace swf::reliability {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Line(Kind kind, int i, const Entry& e) {
+  const std::string n = std::to_string(i);
+  if (kind == Kind::kSimple) {
+    return "&n" + n + "=" + e.name + "&p" + n + "=" + std::to_string(e.points) + "&d" + n + "=" +
+           e.date;
+  }
+  return "&name" + n + "=" + e.name + "&punkte" + n + "=" + std::to_string(e.points) + "&zeit" + n +
+         "=" + std::to_string(e.time) + "&datum" + n + "=" + e.date;
+}
+
+}  // namespace
+
+std::string ListText(Kind kind, const std::vector<Entry>& entries) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) {
+    const size_t at = static_cast<size_t>(i - 1);
+    text += Line(kind, i, at < entries.size() ? entries[at] : Entry{}) + "\r\n";
+  }
+  return text + "&ok=1\r\n";
+}
+
+std::optional<std::vector<Entry>> ParseListText(Kind kind, const std::string& content) {
+  static const std::regex simple("&n(\\d+)=([^&\\r\\n]*)&p(\\d+)=(-?\\d+)&d(\\d+)=([^&\\r\\n]*)");
+  static const std::regex timed(
+      "&name(\\d+)=([^&\\r\\n]*)&punkte(\\d+)=(-?\\d+)&zeit(\\d+)=(-?\\d+)&datum(\\d+)="
+      "([^&\\r\\n]*)");
+  std::vector<Entry> entries;
+  size_t pos = 0;
+  for (int i = 1; i <= 100; ++i) {
+    const size_t end = content.find("\r\n", pos);
+    if (end == std::string::npos) return std::nullopt;
+    const std::string line = content.substr(pos, end - pos);
+    pos = end + 2;
+    std::smatch m;
+    const std::string n = std::to_string(i);
+    Entry e;
+    if (kind == Kind::kSimple) {
+      if (!std::regex_match(line, m, simple) || m[1] != n || m[3] != n || m[5] != n)
+        return std::nullopt;
+      e = {m[2], std::stoi(m[4]), 0, m[6]};
+    } else {
+      if (!std::regex_match(line, m, timed) || m[1] != n || m[3] != n || m[5] != n || m[7] != n)
+        return std::nullopt;
+      e = {m[2], std::stoi(m[4]), std::stoi(m[6]), m[8]};
+    }
+    const bool empty = e.name.empty() && e.date.empty() && e.points == 0 && e.time == 0;
+    if (!empty && entries.size() + 1 != static_cast<size_t>(i)) return std::nullopt;  // a gap
+    if (!empty) entries.push_back(e);
+  }
+  if (content.substr(pos) != "&ok=1\r\n") return std::nullopt;
+  return entries;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ParseSettingsText(
+    const std::string& content) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (content.empty()) return pairs;
+  if (content[0] != '&' || content.find_first_of("\r\n\x1A") != std::string::npos)
+    return std::nullopt;
+  std::istringstream in(content.substr(1));
+  for (std::string pair; std::getline(in, pair, '&');) {
+    const size_t equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0) return std::nullopt;
+    pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+  }
+  return pairs;
+}
+
+Snapshot Take(const std::string& dir) {
+  Snapshot snapshot;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string relative = fs::relative(it->path(), dir).string();
+    if (it->is_symlink()) {
+      snapshot[relative] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      snapshot[relative] = "<dir>";
+    } else {
+      snapshot[relative] = e2e::ReadBytes(it->path().string());
+    }
+  }
+  return snapshot;
+}
+
+std::string Difference(const Snapshot& expected, const Snapshot& actual) {
+  std::string text;
+  for (const auto& [path, content] : expected) {
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      text += "missing " + path + "\n";
+    } else if (found->second != content) {
+      text += "changed " + path + " (" + std::to_string(content.size()) + " -> " +
+              std::to_string(found->second.size()) + " bytes)\n";
+    }
+  }
+  for (const auto& [path, content] : actual) {
+    if (!expected.contains(path)) text += "extra " + path + "\n";
+  }
+  return text;
+}
+
+DirectoryLockHolder::DirectoryLockHolder(const std::string& dir) {
+  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+DirectoryLockHolder::~DirectoryLockHolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+}  // namespace swf::reliability
