@@ -1,10 +1,12 @@
 // The platform on Linux, macOS and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -108,15 +110,70 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// The file a path finally names: a symbolic link is written at its target, so it stays a link.
+// The file a path finally names: a symbolic link is followed to the file it points at, which
+// is written in its place, so the link stays a link. A link to a file that does not exist yet
+// names that file, as opening it for writing would.
 std::string WriteTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<size_t>(length) >= link.size()) return current;  // changed
+    link.resize(static_cast<size_t>(length));
+    if (link.starts_with('/')) {
+      current = link;
+    } else {
+      const std::string directory = DirectoryOf(current);
+      current = (directory == "/" ? "" : directory) + "/" + link;
+    }
+  }
+  throw Failure::File(ErrorCode(ELOOP, path, Side::kWrite));
+}
+
+// Temporary files are named ".<name>.swfhelper-XXXXXX" beside the file they will replace: hidden,
+// and never mistaken for a list. A long name is shortened so that the temporary name stays
+// within the 255 bytes a file name may have.
+constexpr std::string_view kTempMark = ".swfhelper-";
+constexpr size_t kTempRandom = 6;  // the XXXXXX that mkstemp fills in
+
+std::string TempPattern(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return DirectoryOf(target) + "/." + base.substr(0, 200) + std::string(kTempMark) +
+         std::string(kTempRandom, 'X');
+}
+
+bool IsTempName(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view random = name.substr(mark + kTempMark.size());
+  if (random.size() != kTempRandom) return false;
+  for (const char c : random) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files that runs which ended early (killed, or the machine went down)
+// left in the directory open at `dir_fd`. Only called while holding that directory's lock: every
+// run writes there only while it holds the lock, so no temporary file found now is still in use.
+void RemoveLeftTempFiles(int dir_fd) {
+  const int fd = dup(dir_fd);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name)) continue;
+    struct stat st;
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(fd, entry->d_name, 0);  // a failure only leaves the hidden file where it is
+  }
+  closedir(dir);
 }
 
 class DirectoryLock : public Platform::Lock {
@@ -220,11 +277,15 @@ class PosixPlatform : public Platform {
     const std::string target = WriteTarget(path);
     const std::string directory = DirectoryOf(target);
     struct stat old_file;
-    const bool existed = stat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+    const bool existed = stat(target.c_str(), &old_file) == 0;
+    if (existed) {
+      // Only a regular file is replaced: never a directory, a device or a pipe a link leads to.
+      if (!S_ISREG(old_file.st_mode)) Fail(target, Side::kWrite, EISDIR);
+      // A file we may not write stays as it is, although the directory would let us replace it.
+      if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(target, Side::kWrite);
+    }
 
-    const size_t slash = target.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = directory + "/." + base + ".swfhelper-XXXXXX";
+    std::string temp = TempPattern(target);
     Descriptor file(mkstemp(temp.data()));
     if (file.get() < 0) Fail(target, Side::kWrite);
 
@@ -233,12 +294,17 @@ class PosixPlatform : public Platform {
       unlink(temp.c_str());
       Fail(target, Side::kWrite, error);
     };
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (existed) mode = old_file.st_mode & 07777;
-    if (fchmod(file.get(), mode) != 0) fail(errno);
+    // Owner first: changing it may clear mode bits, which are set after. Root keeps owner and
+    // group; anyone else keeps the group when they may (they are a member of it).
     if (existed && geteuid() == 0 && fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
       fail(errno);
     }
+    if (existed && geteuid() != 0 &&
+        fchown(file.get(), static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+      // not a member of the file's group: the new file has ours
+    }
+    const mode_t mode = existed ? old_file.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (fchmod(file.get(), mode) != 0) fail(errno);
     if (!WriteAll(file.get(), content)) fail(errno);
     if (fsync(file.get()) != 0) fail(errno);
     if (!file.Close()) fail(errno);
@@ -247,15 +313,26 @@ class PosixPlatform : public Platform {
       unlink(temp.c_str());
       Fail(target, Side::kWrite, error);
     }
+    // Makes the rename itself durable. The new file is in place and readers see it; a failure
+    // here cannot be undone or reported as "nothing changed", so it is left unreported.
     Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) fsync(dir.get());
   }
 
+  // Locks the directory the file lies in (after following links) with flock: the lock belongs to
+  // the open directory, so the kernel drops it when the run ends in any way, and no lock file is
+  // left behind. The file itself cannot carry the lock, since every write puts a new file in its
+  // place: a run waiting on the old file would then hold a lock on a file no longer there.
   std::unique_ptr<Lock> LockFile(const std::string& path) override {
-    const std::string directory = DirectoryOf(WriteTarget(path));
+    const std::string target = WriteTarget(path);
+    const std::string directory = DirectoryOf(target);
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // No directory to lock: the file operation itself will fail and say why.
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      // No directory to lock: the file operation itself will fail and say why. Any other reason
+      // (no permission to read it, no descriptor left) must not let a run go on unlocked.
+      if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+      Fail(target, Side::kRead);
+    }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -268,6 +345,7 @@ class PosixPlatform : public Platform {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    RemoveLeftTempFiles(fd);
     return std::make_unique<DirectoryLock>(fd);
   }
 

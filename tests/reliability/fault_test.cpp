@@ -84,11 +84,11 @@ Outcome RunWithFault(const Scenario& scenario, const std::string& call, int nth,
                   {"SWF_FAULT_NTH", std::to_string(nth)},
                   {"SWF_FAULT_ERRNO", error},
                   {"SWF_FAULT_MARK", mark}};
-    outcome.run = Run(launch);
+    outcome.run = Execute(launch);
     outcome.hit = e2e::Exists(mark);
     unlink(mark.c_str());
   } else {
-    outcome.run = Run(launch);
+    outcome.run = Execute(launch);
   }
   outcome.after = Take(dir.path());
   return outcome;

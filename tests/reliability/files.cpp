@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,19 +84,33 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseSettingsTex
   return pairs;
 }
 
-Snapshot Take(const std::string& dir) {
-  Snapshot snapshot;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string relative = fs::relative(it->path(), dir).string();
-    if (it->is_symlink()) {
-      snapshot[relative] = "-> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_directory()) {
-      snapshot[relative] = "<dir>";
+namespace {
+
+void TakeInto(const std::string& root, const std::string& relative, Snapshot& snapshot) {
+  const std::string dir = relative.empty() ? root : root + "/" + relative;
+  for (const std::string& name : e2e::ListDir(dir)) {
+    const std::string path = dir + "/" + name;
+    const std::string key = relative.empty() ? name : relative + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      snapshot[key] = "-> " + fs::read_symlink(path).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      snapshot[key] = "<dir>";
+      TakeInto(root, key, snapshot);
+    } else if (S_ISREG(st.st_mode)) {
+      snapshot[key] = e2e::ReadBytes(path);
     } else {
-      snapshot[relative] = e2e::ReadBytes(it->path().string());
+      snapshot[key] = "<special>";  // a pipe would block a reader
     }
   }
+}
+
+}  // namespace
+
+Snapshot Take(const std::string& dir) {
+  Snapshot snapshot;
+  TakeInto(dir, "", snapshot);
   return snapshot;
 }
 

@@ -33,7 +33,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseSettingsTex
     const std::string& content);
 
 // Every file, directory and link below `dir`, by path relative to it: a file's content, "<dir>"
-// for a directory, "-> target" for a link.
+// for a directory, "-> target" for a link, "<special>" for anything else.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot Take(const std::string& dir);
 

@@ -136,7 +136,7 @@ RunResult Child::Wait() {
   return result;
 }
 
-RunResult Run(const Launch& launch) {
+RunResult Execute(const Launch& launch) {
   Child child(launch);
   return child.Wait();
 }

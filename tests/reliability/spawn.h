@@ -46,7 +46,7 @@ class Child {
   bool killed_ = false;
 };
 
-RunResult Run(const Launch& launch);
+RunResult Execute(const Launch& launch);
 
 // A user and group that root can drop to (nobody), or nothing when this process is not root or
 // cannot change its user. Permission bits only stop a process that is not root.
