@@ -115,6 +115,13 @@ std::vector<std::string> MessagesFor(int error) {
   }
 }
 
+// The errno values each call is failed with. The ways through the program are the same for each;
+// a build with sanitizers, whose runs take several times as long, goes through them once.
+std::vector<int> Errors() {
+  if (RunCount("SWFHELPER_FAULT_ERRNOS", 2, 1) == 1) return {EIO};
+  return {ENOSPC, EIO};
+}
+
 const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchmod", "write",
                               "fsync", "close", "rename",  "flock"};
 
@@ -130,7 +137,7 @@ TEST(Faults, EveryFailingCallEndsCleanlyWithTheOldOrTheNewFiles) {
     if (scenario.failed_may_leave) intermediate[scenario.target] = *scenario.failed_may_leave;
 
     for (const char* call : kCalls) {
-      for (const int error : {ENOSPC, EIO}) {
+      for (const int error : Errors()) {
         for (int nth = 1; nth <= 40; ++nth) {
           const Outcome got = RunWithFault(scenario, call, nth, std::to_string(error));
           if (!got.hit) break;  // fewer calls of this kind than nth
@@ -209,6 +216,73 @@ TEST(Faults, InterruptedAndShortWritesStillWriteTheWholeFile) {
       }
     }
   }
+}
+
+// Killed at any moment: the process ends by SIGKILL just before or just after each call it makes
+// in turn. The files are then the old ones or the new ones; a temporary file may be left, hidden,
+// and the next run removes it and works as if the killed run had never been.
+TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks) {
+  int kills = 0, left_temp = 0;
+  for (const Scenario& scenario : Scenarios()) {
+    SCOPED_TRACE(scenario.label);
+    const Snapshot before = Before(scenario);
+    const Outcome clean = RunWithFault(scenario, "", 0, "");
+    Snapshot intermediate = before;
+    if (scenario.failed_may_leave) intermediate[scenario.target] = *scenario.failed_may_leave;
+    for (const char* call : kCalls) {
+      for (const char* when : {"before", "after"}) {
+        for (int nth = 1; nth <= 40; ++nth) {
+          SCOPED_TRACE(std::string("killed ") + when + " " + call + " #" + std::to_string(nth));
+          TempDir dir;
+          Prepare(dir, scenario);
+          const std::string mark = dir.path() + ".mark";
+          Launch launch;
+          launch.args = scenario.args;
+          launch.cwd = dir.File("w");
+          launch.preload_fault_shim = true;
+          launch.env = {{"SWF_FAULT_CALL", call},
+                        {"SWF_FAULT_NTH", std::to_string(nth)},
+                        {"SWF_FAULT_KILL", when},
+                        {"SWF_FAULT_MARK", mark}};
+          Child child(launch);
+          child.Wait();
+          const bool hit = e2e::Exists(mark);
+          unlink(mark.c_str());
+          if (!hit) break;
+          ++kills;
+          EXPECT_TRUE(child.killed());
+
+          Snapshot left = Take(dir.path());
+          bool temp = false;
+          for (auto it = left.begin(); it != left.end();) {
+            const std::string name = it->first.substr(it->first.rfind('/') + 1);
+            const bool is_temp = name.starts_with(".") && name.find(".swfhelper-") != name.npos;
+            temp = temp || is_temp;
+            it = is_temp ? left.erase(it) : std::next(it);
+          }
+          left_temp += temp ? 1 : 0;
+          EXPECT_TRUE(left == before || left == clean.after || left == intermediate)
+              << Difference(before, left);
+
+          Launch next = launch;
+          next.preload_fault_shim = false;
+          next.leak_check = false;
+          next.env.clear();
+          const RunResult again = Execute(next);
+          EXPECT_EQ(again.status, 0) << again.err;
+          const Snapshot after_next = Take(dir.path());
+          if (left == before) {
+            EXPECT_EQ(after_next, clean.after) << Difference(clean.after, after_next);
+          }
+          EXPECT_TRUE(TempFilesIn(dir.File("w")).empty());
+          EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+        }
+      }
+    }
+  }
+  std::cout << "runs killed at a chosen call: " << kills
+            << ", of which left a temporary file: " << left_temp << "\n";
+  EXPECT_GT(left_temp, 0);
 }
 
 }  // namespace

@@ -131,6 +131,20 @@ std::string Difference(const Snapshot& expected, const Snapshot& actual) {
   return text;
 }
 
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return "";
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t from = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+  auto line = [from](const std::string& text) {
+    if (from >= text.size()) return std::string("(end)");
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return "first difference at byte " + std::to_string(at) + "\n  expected: " + line(expected) +
+         "\n  actual:   " + line(actual) + "\n";
+}
+
 DirectoryLockHolder::DirectoryLockHolder(const std::string& dir) {
   fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {

@@ -40,6 +40,9 @@ Snapshot Take(const std::string& dir);
 // What differs between two snapshots, for failure messages.
 std::string Difference(const Snapshot& expected, const Snapshot& actual);
 
+// Where two texts first differ, by line, for failure messages; empty when they are equal.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
+
 // Holds an exclusive flock on a directory until destroyed, as the program's runs do.
 class DirectoryLockHolder {
  public:

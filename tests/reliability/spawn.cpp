@@ -64,15 +64,19 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 Child::Child(const Launch& launch) {
   const std::string exe = Require("SWFHELPER_EXE");
   std::vector<std::pair<std::string, std::string>> overrides = {{"LC_ALL", "C"}};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = asan != nullptr ? asan : "";
+  auto add_asan_option = [&asan_options](const std::string& option) {
+    asan_options += (asan_options.empty() ? "" : ":") + option;
+  };
   if (launch.preload_fault_shim) {
     const char* shim = std::getenv("SWFHELPER_FAULT_SHIM");
     overrides.emplace_back("LD_PRELOAD", shim != nullptr ? shim : SWF_BUILT_FAULT_SHIM);
     // A sanitizer runtime wants to be loaded first; the shim only passes calls on.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    overrides.emplace_back(
-        "ASAN_OPTIONS",
-        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0");
+    add_asan_option("verify_asan_link_order=0");
   }
+  if (!launch.leak_check) add_asan_option("detect_leaks=0");
+  if (!asan_options.empty()) overrides.emplace_back("ASAN_OPTIONS", asan_options);
   overrides.insert(overrides.end(), launch.env.begin(), launch.env.end());
   std::vector<std::string> env_text = Environment(overrides);
   std::vector<char*> envp;
@@ -156,6 +160,18 @@ std::optional<Unprivileged> UnprivilegedUser() {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return nobody;
+}
+
+int RunCount(const char* variable, int plain, int sanitized) {
+  const char* text = std::getenv(variable);
+  if (text != nullptr && std::atoi(text) > 0) return std::atoi(text);
+#ifdef SWF_SANITIZED
+  (void)plain;
+  return sanitized;
+#else
+  (void)sanitized;
+  return plain;
+#endif
 }
 
 std::vector<std::string> TempFilesIn(const std::string& dir) {

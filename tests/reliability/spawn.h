@@ -22,6 +22,9 @@ struct Launch {
   gid_t gid = 0;
   std::optional<mode_t> umask;
   bool preload_fault_shim = false;  // LD_PRELOAD the fault library
+  // A program built with AddressSanitizer looks for leaks at exit, which makes every run several
+  // times slower; bulk runs may turn that off (the other tests keep it).
+  bool leak_check = true;
 };
 
 // A started run whose output is collected when it is waited for.
@@ -55,6 +58,10 @@ struct Unprivileged {
   gid_t gid;
 };
 std::optional<Unprivileged> UnprivilegedUser();
+
+// How many runs a bulk test makes: the environment variable when set, else `plain`, or `sanitized`
+// when the program is built with sanitizers (each run then takes several times as long).
+int RunCount(const char* variable, int plain, int sanitized);
 
 // The names of the program's temporary files (".<name>.swfhelper-XXXXXX") in a directory.
 std::vector<std::string> TempFilesIn(const std::string& dir);
