@@ -32,6 +32,9 @@ std::string Encode(std::string_view text, bool is_key) {
       case '\n':
         out += "%0A";
         break;
+      case '\x1A':  // Ctrl-Z: a reader stops the whole file there
+        out += "%1A";
+        break;
       case '=':
         out += is_key ? "%3D" : "=";
         break;
