@@ -2,6 +2,7 @@
 # Installs the Debian packages a task needs, when any of them is missing.
 #   scripts/deps.sh build   compiler, CMake, Ninja
 #   scripts/deps.sh test    the above plus GoogleTest and clang-format
+#   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
@@ -9,6 +10,7 @@ for group in "$@"; do
   case "$group" in
     build) ;;
     test) packages+=(googletest libgtest-dev clang-format) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
