@@ -335,9 +335,14 @@ class PosixPlatform : public Platform {
     }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        close(fd);  // a file system without locks: work as the program always did
-        return nullptr;
+      const int error = errno;
+      if (error != EWOULDBLOCK && error != EINTR) {
+        close(fd);
+        // A file system without locks (some network file systems): work as the program always
+        // did. Any other error is reported rather than passed over.
+        if (error == ENOLCK || error == EINVAL || error == EBADF || error == EOPNOTSUPP)
+          return nullptr;
+        Fail(target, Side::kRead, error);
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         close(fd);

@@ -122,8 +122,8 @@ std::vector<int> Errors() {
   return {ENOSPC, EIO};
 }
 
-const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchmod", "write",
-                              "fsync", "close", "rename",  "flock"};
+const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchown", "fchmod",
+                              "write", "fsync", "close",   "rename", "flock"};
 
 TEST(Faults, EveryFailingCallEndsCleanlyWithTheOldOrTheNewFiles) {
   int injected = 0, refused = 0, completed = 0;
@@ -199,6 +199,27 @@ TEST(Faults, EachStepOfTheWriteReportsItsFailure) {
       EXPECT_EQ(got.run.err, "swfhelper: " + c.message + ".\n");
       EXPECT_EQ(got.after, before) << Difference(before, got.after);
     }
+  }
+}
+
+// A file system that cannot lock (flock says ENOLCK, EINVAL, EBADF or EOPNOTSUPP, as some network
+// file systems do) is used unlocked, as before locking existed; any other error from the lock is
+// reported and nothing is touched.
+TEST(Faults, WithoutLocksTheRunGoesOnOtherLockErrorsStopIt) {
+  const Scenario scenario = Scenarios().front();
+  const Snapshot before = Before(scenario);
+  const Outcome clean = RunWithFault(scenario, "", 0, "");
+  const struct {
+    int error;
+    bool goes_on;
+  } cases[] = {{ENOLCK, true},     {EINVAL, true}, {EBADF, true},
+               {EOPNOTSUPP, true}, {EIO, false},   {ENOMEM, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("flock errno " + std::to_string(c.error));
+    const Outcome got = RunWithFault(scenario, "flock", 1, std::to_string(c.error));
+    EXPECT_TRUE(got.hit);
+    EXPECT_EQ(got.run.status, c.goes_on ? 0 : 1) << got.run.err;
+    EXPECT_EQ(got.after, c.goes_on ? clean.after : before);
   }
 }
 
