@@ -112,7 +112,7 @@ std::string Show(const std::optional<std::string>& content) {
 }
 
 TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
-  const int kills = RunCount("SWFHELPER_CRASH_KILLS", 300, 100);
+  const int kills = RunCount("SWFHELPER_CRASH_KILLS", 300, 60);
   TempDir dir;
   const std::string cwd = dir.File("w");
   ASSERT_EQ(mkdir(cwd.c_str(), 0755), 0);

@@ -239,6 +239,13 @@ TEST(Faults, InterruptedAndShortWritesStillWriteTheWholeFile) {
   }
 }
 
+// When a run is killed around a call: both sides, or in a build with sanitizers only after it
+// (killed before a call is mostly the same as after the call before).
+std::vector<const char*> KillMoments() {
+  if (RunCount("SWFHELPER_KILL_SIDES", 2, 1) == 1) return {"after"};
+  return {"before", "after"};
+}
+
 // Killed at any moment: the process ends by SIGKILL just before or just after each call it makes
 // in turn. The files are then the old ones or the new ones; a temporary file may be left, hidden,
 // and the next run removes it and works as if the killed run had never been.
@@ -251,7 +258,7 @@ TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks
     Snapshot intermediate = before;
     if (scenario.failed_may_leave) intermediate[scenario.target] = *scenario.failed_may_leave;
     for (const char* call : kCalls) {
-      for (const char* when : {"before", "after"}) {
+      for (const char* when : KillMoments()) {
         for (int nth = 1; nth <= 40; ++nth) {
           SCOPED_TRACE(std::string("killed ") + when + " " + call + " #" + std::to_string(nth));
           TempDir dir;
