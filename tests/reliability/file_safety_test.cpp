@@ -284,9 +284,9 @@ TEST(Refusals, AReadOnlyFileOrDirectoryIsLeftAsItIs) {
           ASSERT_EQ(chown(p.c_str(), user->uid, user->gid), 0);
         }
       }
+      const Snapshot before = Take(space.path());  // while this process may still read it
       ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
       ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
-      const Snapshot before = Take(space.path());
       Launch launch = space.For(command);
       if (user) {
         launch.uid = user->uid;
@@ -299,10 +299,7 @@ TEST(Refusals, AReadOnlyFileOrDirectoryIsLeftAsItIs) {
       ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
       ASSERT_EQ(chmod(file.c_str(), 0644), 0);
       const Snapshot after = Take(space.path());
-      Snapshot expected = before;
-      EXPECT_EQ(ReadBytes(file), command.existing);
-      EXPECT_TRUE(TempFilesIn(dir).empty());
-      EXPECT_EQ(after.size(), before.size()) << Difference(before, after);
+      EXPECT_EQ(after, before) << Difference(before, after);
     }
   }
 }
