@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -150,8 +149,8 @@ bool IsTempName(std::string_view name) {
   if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return false;
   const std::string_view random = name.substr(mark + kTempMark.size());
   if (random.size() != kTempRandom) return false;
-  for (const char c : random) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  for (const char c : random) {  // mkstemp's letters and digits, whatever the locale
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }
