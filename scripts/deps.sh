@@ -5,6 +5,7 @@
 #   scripts/deps.sh windows the Windows build (MinGW-w64) and what its tests run on: 64-bit Wine,
 #                           an X display with a keyboard tool and screenshots, GoogleTest sources,
 #                           and the German locale (no 32-bit Wine: no i386 architecture is added)
+#   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
@@ -18,6 +19,7 @@ for group in "$@"; do
         wine wine64 xvfb xauth xdotool imagemagick locales)
       german_locale=yes
       ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

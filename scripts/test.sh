@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test: installs what the tests need, builds with warnings as errors, runs the unit and
-# end-to-end tests, runs them again under AddressSanitizer and UndefinedBehaviorSanitizer, builds
-# the Windows program (64- and 32-bit) and tests the 64-bit one under Wine on a virtual X display
-# (boxes are photographed into build/mingw64/artifacts), has a Flash runtime load the files the
-# program writes, and checks formatting.
+# end-to-end tests, runs them again under AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# each fuzz target for SWFHELPER_FUZZ_SECONDS (default 20), builds the Windows program (64- and
+# 32-bit) and tests the 64-bit one under Wine on a virtual X display (boxes are photographed into
+# build/mingw64/artifacts), has a Flash runtime load the files the program writes, and checks
+# formatting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-"$root/scripts/deps.sh" test windows
+"$root/scripts/deps.sh" test fuzz windows
 
 for preset in dev asan; do
   echo "== $preset: build and test"
@@ -15,6 +16,12 @@ for preset in dev asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+
+fuzz_seconds="${SWFHELPER_FUZZ_SECONDS:-20}"
+echo "== fuzz: build, then run each target for $fuzz_seconds s from its corpus"
+cmake --preset fuzz -DSWFHELPER_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz -j2
 
 # After dev: the Windows tests run the end-to-end table built there against swfhelper.exe.
 echo "== mingw64: build, and test under Wine"

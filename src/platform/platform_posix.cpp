@@ -1,4 +1,5 @@
 // The platform on Linux, macOS and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/file.h>
@@ -40,13 +41,21 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Which way data was moving when an operation failed: a failing device is reported as a read
+// or a write fault.
+enum class Side { kRead, kWrite };
+
+// True for the error codes that have a message of their own (see FileErrorMessage).
+bool HasOwnMessage(int code) { return (code >= 2 && code <= 5) || (code >= 100 && code <= 106); }
+
 // The error code for errno after an operation on `path`.
-int ErrorCode(int error, const std::string& path) {
+int ErrorCode(int error, const std::string& path, Side side) {
   switch (error) {
     case ENOENT:
       return IsDirectory(DirectoryOf(path)) ? 2 : 3;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return 3;
     case EMFILE:
     case ENFILE:
@@ -61,13 +70,17 @@ int ErrorCode(int error, const std::string& path) {
     case EDQUOT:
 #endif
       return 101;
+    case EIO:
+      return side == Side::kWrite ? 29 : 30;  // write fault, read fault
     default:
-      return error;
+      // Any other errno is shown by its number, unless that number would read as one of the
+      // codes above (EIO is 5, access denied): then it is a general failure.
+      return HasOwnMessage(error) ? 31 : error;
   }
 }
 
-[[noreturn]] void Fail(const std::string& path, int error = errno) {
-  throw Failure::File(ErrorCode(error, path));
+[[noreturn]] void Fail(const std::string& path, Side side, int error = errno) {
+  throw Failure::File(ErrorCode(error, path, side));
 }
 
 class Descriptor {
@@ -102,15 +115,70 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// The file a path finally names: a symbolic link is written at its target, so it stays a link.
+// The file a path finally names: a symbolic link is followed to the file it points at, which
+// is written in its place, so the link stays a link. A link to a file that does not exist yet
+// names that file, as opening it for writing would.
 std::string WriteTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<size_t>(length) >= link.size()) return current;  // changed
+    link.resize(static_cast<size_t>(length));
+    if (link.starts_with('/')) {
+      current = link;
+    } else {
+      const std::string directory = DirectoryOf(current);
+      current = (directory == "/" ? "" : directory) + "/" + link;
+    }
+  }
+  throw Failure::File(ErrorCode(ELOOP, path, Side::kWrite));
+}
+
+// Temporary files are named ".<name>.swfhelper-XXXXXX" beside the file they will replace: hidden,
+// and never mistaken for a list. A long name is shortened so that the temporary name stays
+// within the 255 bytes a file name may have.
+constexpr std::string_view kTempMark = ".swfhelper-";
+constexpr size_t kTempRandom = 6;  // the XXXXXX that mkstemp fills in
+
+std::string TempPattern(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return DirectoryOf(target) + "/." + base.substr(0, 200) + std::string(kTempMark) +
+         std::string(kTempRandom, 'X');
+}
+
+bool IsTempName(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view random = name.substr(mark + kTempMark.size());
+  if (random.size() != kTempRandom) return false;
+  for (const char c : random) {  // mkstemp's letters and digits, whatever the locale
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files that runs which ended early (killed, or the machine went down)
+// left in the directory open at `dir_fd`. Only called while holding that directory's lock: every
+// run writes there only while it holds the lock, so no temporary file found now is still in use.
+void RemoveLeftTempFiles(int dir_fd) {
+  const int fd = dup(dir_fd);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name)) continue;
+    struct stat st;
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(fd, entry->d_name, 0);  // a failure only leaves the hidden file where it is
+  }
+  closedir(dir);
 }
 
 // A command on a large file holds about three copies of it at once: the content, the table
@@ -160,7 +228,7 @@ class PosixPlatform : public Platform {
   std::string CurrentDirectory() override {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, "."));
+      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, ".", Side::kRead));
       buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -217,10 +285,10 @@ class PosixPlatform : public Platform {
 
   std::string ReadFile(const std::string& path) override {
     Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) Fail(path);
+    if (file.get() < 0) Fail(path, Side::kRead);
     struct stat st;
-    if (fstat(file.get(), &st) != 0) Fail(path);
-    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (fstat(file.get(), &st) != 0) Fail(path, Side::kRead);
+    if (S_ISDIR(st.st_mode)) Fail(path, Side::kRead, EISDIR);
     PrepareMemoryFor(static_cast<size_t>(st.st_size));
     // One byte more than the file holds, so that the read that finds the end needs no larger
     // buffer (growing would copy the whole content once more).
@@ -232,7 +300,7 @@ class PosixPlatform : public Platform {
       const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        Fail(path);
+        Fail(path, Side::kRead);
       }
       if (got == 0) break;
       filled += static_cast<size_t>(got);
@@ -245,47 +313,72 @@ class PosixPlatform : public Platform {
     const std::string target = WriteTarget(path);
     const std::string directory = DirectoryOf(target);
     struct stat old_file;
-    const bool existed = stat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+    const bool existed = stat(target.c_str(), &old_file) == 0;
+    if (existed) {
+      // Only a regular file is replaced: never a directory, a device or a pipe a link leads to.
+      if (!S_ISREG(old_file.st_mode)) Fail(target, Side::kWrite, EISDIR);
+      // A file we may not write stays as it is, although the directory would let us replace it.
+      if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(target, Side::kWrite);
+    }
 
-    const size_t slash = target.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = directory + "/." + base + ".swfhelper-XXXXXX";
+    std::string temp = TempPattern(target);
     Descriptor file(mkstemp(temp.data()));
-    if (file.get() < 0) Fail(target);
+    if (file.get() < 0) Fail(target, Side::kWrite);
 
     auto fail = [&](int error) {
       file.Close();
       unlink(temp.c_str());
-      Fail(target, error);
+      Fail(target, Side::kWrite, error);
     };
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (existed) mode = old_file.st_mode & 07777;
-    if (fchmod(file.get(), mode) != 0) fail(errno);
+    // Owner first: changing it may clear mode bits, which are set after. Root keeps owner and
+    // group; anyone else keeps the group when they may (they are a member of it).
     if (existed && geteuid() == 0 && fchown(file.get(), old_file.st_uid, old_file.st_gid) != 0) {
       fail(errno);
     }
+    if (existed && geteuid() != 0 &&
+        fchown(file.get(), static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+      // not a member of the file's group: the new file has ours
+    }
+    const mode_t mode = existed ? old_file.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (fchmod(file.get(), mode) != 0) fail(errno);
     if (!WriteAll(file.get(), content)) fail(errno);
     if (fsync(file.get()) != 0) fail(errno);
     if (!file.Close()) fail(errno);
     if (rename(temp.c_str(), target.c_str()) != 0) {
       const int error = errno;
       unlink(temp.c_str());
-      Fail(target, error);
+      Fail(target, Side::kWrite, error);
     }
+    // Makes the rename itself durable. The new file is in place and readers see it; a failure
+    // here cannot be undone or reported as "nothing changed", so it is left unreported.
     Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) fsync(dir.get());
   }
 
+  // Locks the directory the file lies in (after following links) with flock: the lock belongs to
+  // the open directory, so the kernel drops it when the run ends in any way, and no lock file is
+  // left behind. The file itself cannot carry the lock, since every write puts a new file in its
+  // place: a run waiting on the old file would then hold a lock on a file no longer there.
   std::unique_ptr<Lock> LockFile(const std::string& path) override {
-    const std::string directory = DirectoryOf(WriteTarget(path));
+    const std::string target = WriteTarget(path);
+    const std::string directory = DirectoryOf(target);
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // No directory to lock: the file operation itself will fail and say why.
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      // No directory to lock: the file operation itself will fail and say why. Any other reason
+      // (no permission to read it, no descriptor left) must not let a run go on unlocked.
+      if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+      Fail(target, Side::kRead);
+    }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        close(fd);  // a file system without locks: work as the program always did
-        return nullptr;
+      const int error = errno;
+      if (error != EWOULDBLOCK && error != EINTR) {
+        close(fd);
+        // A file system without locks (some network file systems): work as the program always
+        // did. Any other error is reported rather than passed over.
+        if (error == ENOLCK || error == EINVAL || error == EBADF || error == EOPNOTSUPP)
+          return nullptr;
+        Fail(target, Side::kRead, error);
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         close(fd);
@@ -293,6 +386,7 @@ class PosixPlatform : public Platform {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    RemoveLeftTempFiles(fd);
     return std::make_unique<DirectoryLock>(fd);
   }
 

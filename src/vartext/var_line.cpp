@@ -32,6 +32,8 @@ const char* Escape(char c, bool is_key) {
       return "%0D";
     case '\n':
       return "%0A";
+    case '\x1A':  // Ctrl-Z: a reader stops the whole file there
+      return "%1A";
     case '=':
       return is_key ? "%3D" : nullptr;
     default:
@@ -56,14 +58,14 @@ std::string Encode(std::string_view text, bool is_key) {
 
 }  // namespace
 
-// "&", CR and LF all sort below 0x27, and most values hold no byte below that, which eight
+// "&", CR, LF and Ctrl-Z all sort below 0x27, and most values hold no byte below that, which eight
 // bytes at a time shows quickly.
 bool ValueMayNeedEncoding(std::string_view value) {
   const char* const p = value.data();
   const size_t n = value.size();
   if (n >= 64) {  // long values: the library's vectorised search, once per byte value
     return std::memchr(p, '&', n) != nullptr || std::memchr(p, '\r', n) != nullptr ||
-           std::memchr(p, '\n', n) != nullptr;
+           std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\x1A', n) != nullptr;
   }
   if (n >= 8) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;

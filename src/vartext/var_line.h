@@ -15,8 +15,8 @@ std::string ExtractValue(std::string_view key, std::string_view line);
 std::string BuildListPath(std::string_view data_dir, std::string_view name);
 
 // A value in the form it is written: "&", CR and LF, which would break the line into other
-// pairs or lines, become %26, %0D and %0A (the movie percent-decodes them back); every other
-// byte stays as it is.
+// pairs or lines, become %26, %0D and %0A, and Ctrl-Z, which ends the file for its reader,
+// becomes %1A (the movie percent-decodes them back); every other byte stays as it is.
 std::string EncodeValue(std::string_view value);
 
 // A key in the form it is written: like EncodeValue, and "=" becomes %3D so that the key cannot

@@ -51,6 +51,9 @@ TEST(EncodeValue, OnlyCharactersThatBreakTheLineAreEscaped) {
       {"a&b", "a%26b", "a%26b"},
       {"a\r\nb", "a%0D%0Ab", "a%0D%0Ab"},
       {"a=b", "a=b", "a%3Db"},
+      {"a\x1A"
+       "b",
+       "a%1Ab", "a%1Ab"},  // Ctrl-Z would end the file for the next read
       {"100% + ü\t", "100% + ü\t", "100% + ü\t"},
       {std::string("a\0b", 3), std::string("a\0b", 3), std::string("a\0b", 3)},
       {"", "", ""},

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
             "TextBeforeTheFirstAmpersand", "sound=1&lang=de", {"lang", "en"}, "&sound=1&lang=en"},
         SettingCase{
             "SpecialCharactersAreEncoded", "&a=1", {"k&=\n", "v&=\r"}, "&a=1&k%26%3D%0A=v%26=%0D"},
-        SettingCase{"EncodedKeyMatchesItsWrittenForm", "&k%26=old", {"k&", "new"}, "&k%26=new"}),
+        SettingCase{"EncodedKeyMatchesItsWrittenForm", "&k%26=old", {"k&", "new"}, "&k%26=new"},
+        // Ctrl-Z ends a file for its reader: written plainly, "y" and b would be lost next time.
+        SettingCase{"CtrlZIsEncoded", "&a=1&v=old&b=2", {"v", "x\x1Ay"}, "&a=1&v=x%1Ay&b=2"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(SettingsE2E, ManyKeysAreAllKept) {

@@ -98,10 +98,20 @@ TEST(SimpleListE2E, AFullListDropsPlace100AndIgnoresAResultBelowIt) {
 TEST(SimpleListE2E, SpecialCharactersInANameCannotBreakTheList) {
   TempDir dir;
   ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt", "x&p1=999", "5"}, dir.path()).status, 0);
+  // Ctrl-Z ends a file for its reader: written plainly, the runs after it would fail.
+  ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt",
+                        "c\x1A"
+                        "d",
+                        "4"},
+                       dir.path())
+                .status,
+            0);
   ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt", "a\r\nb", "3"}, dir.path()).status, 0);
   ASSERT_EQ(RunProgram({"hs_eintrag", "/s.txt", "100%+ ü", "1"}, dir.path()).status, 0);
-  EXPECT_EQ(ReadBytes(dir.File("s.txt")),
-            FilledList({{"x%26p1=999", 5}, {"a%0D%0Ab", 3}, {AsArgument("100%+ ü"), 1}}, Today()));
+  EXPECT_EQ(
+      ReadBytes(dir.File("s.txt")),
+      FilledList({{"x%26p1=999", 5}, {"c%1Ad", 4}, {"a%0D%0Ab", 3}, {AsArgument("100%+ ü"), 1}},
+                 Today()));
 }
 
 TEST(SimpleListE2E, FileNamesAreJoinedToTheCurrentDirectory) {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace swf::reliability {
+
+// The tests' own reading and writing of the program's files, kept apart from the program's code
+// so that the two check each other.
+
+struct Entry {
+  std::string name;
+  int32_t points = 0;
+  int32_t time = 0;  // timed lists only
+  std::string date;
+};
+
+enum class Kind { kSimple, kTimed };
+
+// A list file holding `entries` in places 1.. and empty places after them.
+std::string ListText(Kind kind, const std::vector<Entry>& entries);
+
+// The entries of a whole, well-formed list file in place order (empty places left out), or
+// nothing when the content is not exactly such a file: 100 numbered lines ending CR LF, each with
+// its keys in order, then "&ok=1" CR LF, and nothing after.
+std::optional<std::vector<Entry>> ParseListText(Kind kind, const std::string& content);
+
+// The pairs of a settings file written as "&k=v&k2=v2", or nothing when it is not in that form.
+std::optional<std::vector<std::pair<std::string, std::string>>> ParseSettingsText(
+    const std::string& content);
+
+// Every file, directory and link below `dir`, by path relative to it: a file's content, "<dir>"
+// for a directory, "-> target" for a link, "<special>" for anything else.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot Take(const std::string& dir);
+
+// What differs between two snapshots, for failure messages.
+std::string Difference(const Snapshot& expected, const Snapshot& actual);
+
+// Where two texts first differ, by line, for failure messages; empty when they are equal.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
+
+// Holds an exclusive flock on a directory until destroyed, as the program's runs do.
+class DirectoryLockHolder {
+ public:
+  explicit DirectoryLockHolder(const std::string& dir);
+  ~DirectoryLockHolder();
+  DirectoryLockHolder(const DirectoryLockHolder&) = delete;
+  DirectoryLockHolder& operator=(const DirectoryLockHolder&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace swf::reliability

@@ -1,0 +1,186 @@
+#include "reliability/spawn.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace swf::reliability {
+namespace {
+
+std::string Require(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0')
+    throw std::runtime_error(std::string(variable) + " unset");
+  return value;
+}
+
+// This process's environment with `overrides` put on top.
+std::vector<std::string> Environment(std::vector<std::pair<std::string, std::string>> overrides) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& [key, value] : overrides) replaced = replaced || key == name;
+    if (!replaced) env.push_back(text);
+  }
+  for (const auto& [key, value] : overrides) env.push_back(key + "=" + value);
+  return env;
+}
+
+void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Child::Child(const Launch& launch) {
+  const std::string exe = Require("SWFHELPER_EXE");
+  std::vector<std::pair<std::string, std::string>> overrides = {{"LC_ALL", "C"}};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = asan != nullptr ? asan : "";
+  auto add_asan_option = [&asan_options](const std::string& option) {
+    asan_options += (asan_options.empty() ? "" : ":") + option;
+  };
+  if (launch.preload_fault_shim) {
+    const char* shim = std::getenv("SWFHELPER_FAULT_SHIM");
+    overrides.emplace_back("LD_PRELOAD", shim != nullptr ? shim : SWF_BUILT_FAULT_SHIM);
+    // A sanitizer runtime wants to be loaded first; the shim only passes calls on.
+    add_asan_option("verify_asan_link_order=0");
+  }
+  if (!launch.leak_check) add_asan_option("detect_leaks=0");
+  if (!asan_options.empty()) overrides.emplace_back("ASAN_OPTIONS", asan_options);
+  overrides.insert(overrides.end(), launch.env.begin(), launch.env.end());
+  std::vector<std::string> env_text = Environment(overrides);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> words = {exe};
+  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const char* cwd = launch.cwd.c_str();
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    // Only calls that are safe after fork from here on.
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    if (launch.umask) umask(*launch.umask);
+    if (launch.uid) {
+      if (setgroups(0, nullptr) != 0 || setgid(launch.gid) != 0 || setuid(*launch.uid) != 0)
+        _exit(126);
+    }
+    if (chdir(cwd) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+void Child::Kill() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+}
+
+RunResult Child::Wait() {
+  RunResult result;
+  if (pid_ <= 0) return result;
+  Drain(out_, err_, result.out, result.err);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  killed_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+RunResult Execute(const Launch& launch) {
+  Child child(launch);
+  return child.Wait();
+}
+
+std::optional<Unprivileged> UnprivilegedUser() {
+  if (geteuid() != 0) return std::nullopt;
+  // Try it in a child: a container may forbid changing the user even to root.
+  const Unprivileged nobody{65534, 65534};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    _exit(setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0 &&
+                  geteuid() == nobody.uid
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return nobody;
+}
+
+int RunCount(const char* variable, int plain, int sanitized) {
+  const char* text = std::getenv(variable);
+  if (text != nullptr && std::atoi(text) > 0) return std::atoi(text);
+#ifdef SWF_SANITIZED
+  (void)plain;
+  return sanitized;
+#else
+  (void)sanitized;
+  return plain;
+#endif
+}
+
+std::vector<std::string> TempFilesIn(const std::string& dir) {
+  std::vector<std::string> temps;
+  for (const std::string& name : e2e::ListDir(dir)) {
+    if (name.starts_with(".") && name.find(".swfhelper-") != std::string::npos)
+      temps.push_back(name);
+  }
+  return temps;
+}
+
+}  // namespace swf::reliability
