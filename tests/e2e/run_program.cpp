@@ -25,7 +25,8 @@ std::vector<std::string> Words(const char* text) {
   return words;
 }
 
-// Reads both pipes to their end without letting either fill up.
+}  // namespace
+
 void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
@@ -46,8 +47,6 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
   }
 }
-
-}  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd) {
   const char* exe = std::getenv("SWFHELPER_EXE");

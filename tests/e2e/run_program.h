@@ -15,6 +15,10 @@ struct RunResult {
 // "wine") with `args` after the program name, in the directory `cwd`.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd);
 
+// Reads a child's stdout and stderr pipes to their end without letting either fill up, and
+// closes them.
+void Drain(int out_fd, int err_fd, std::string& out, std::string& err);
+
 // Today's date as the program writes it under the C locale: dd.mm.yyyy.
 std::string Today();
 

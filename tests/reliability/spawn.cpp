@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,27 +35,6 @@ std::vector<std::string> Environment(std::vector<std::pair<std::string, std::str
   }
   for (const auto& [key, value] : overrides) env.push_back(key + "=" + value);
   return env;
-}
-
-void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -130,7 +108,7 @@ void Child::Kill() {
 RunResult Child::Wait() {
   RunResult result;
   if (pid_ <= 0) return result;
-  Drain(out_, err_, result.out, result.err);
+  e2e::Drain(out_, err_, result.out, result.err);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
