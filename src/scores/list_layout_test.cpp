@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "vartext/var_line.h"
 
 namespace swf {
 namespace {
@@ -55,6 +56,26 @@ TEST(ParseList, TakesLinesInFileOrderWithoutSorting) {
   const ScoreTable table = ParseList(content + "&ok=1\nrubbish", SimpleLayout());
   EXPECT_EQ(table[1].Points, 1);
   EXPECT_EQ(table[100].Points, 100);
+}
+
+TEST(ParseList, FindsValuesAsExtractValueDoes) {
+  // Keys out of order, repeated, glued to other text, or for another place: every value is the
+  // one ExtractValue gives for the line.
+  const std::string lines[] = {
+      "&d1=29.10.2004&p1=5&n1=Anna",  "&n2=x&p2=7&n2=y&d2=&p2=8",  "junk&n3=a=b&p3=0&&d3=z\t",
+      "&n40=no&n4=&p4=-1&p40=2&d4=d", "&p5=3&name5=timed&n5=&d5=",
+  };
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  for (int i = 6; i <= kPlaces; ++i) content += "&p" + std::to_string(i) + "=0\r\n";
+  const ScoreTable table = ParseList(content, SimpleLayout());
+  for (int i = 1; i <= 5; ++i) {
+    const std::string& line = lines[i - 1];
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(table[i].Name, ExtractValue("&n" + n + "=", line)) << line;
+    EXPECT_EQ(table[i].Date, ExtractValue("&d" + n + "=", line)) << line;
+    EXPECT_EQ(std::to_string(table[i].Points), ExtractValue("&p" + n + "=", line)) << line;
+  }
 }
 
 TEST(ParseList, DamagedFilesFailWithTheValueThatIsNoNumber) {
