@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -311,6 +312,42 @@ TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks
   std::cout << "runs killed at a chosen call: " << kills
             << ", of which left a temporary file: " << left_temp << "\n";
   EXPECT_GT(left_temp, 0);
+}
+
+// A list that is there but cannot be examined (no permission to look, a loop of links, a failing
+// device) is never taken for a missing one: hs_check and an entry would write a fresh list over
+// it. Whichever look at the file fails, the run ends as a clean run does or refuses with every
+// file as it was.
+TEST(Faults, AFileThatCannotBeExaminedIsNeverTakenForMissing) {
+  const std::string list = ListText(Kind::kSimple, kThree);
+  const std::vector<Scenario> scenarios = {
+      {"check", {{"w/s.txt", list}}, {"hs_check", "/s.txt"}, "w/s.txt", std::nullopt},
+      {"entry", {{"w/s.txt", list}}, {"hs_eintrag", "/s.txt", "Neu", "25"}, "w/s.txt", {}},
+      {"setting", {{"wconfig.dat", "&a=1&b=2"}}, {"config", "b", "3"}, "wconfig.dat", {}},
+  };
+  int refused = 0;
+  for (const Scenario& scenario : scenarios) {
+    const Snapshot before = Before(scenario);
+    const Outcome clean = RunWithFault(scenario, "", 0, "");
+    ASSERT_EQ(clean.run.status, 0) << clean.run.err;
+    for (const int error : {EACCES, ELOOP, EIO}) {
+      for (int nth = 1; nth <= 20; ++nth) {
+        SCOPED_TRACE(scenario.label + ": stat #" + std::to_string(nth) + " errno " +
+                     std::to_string(error));
+        const Outcome got = RunWithFault(scenario, "stat", nth, std::to_string(error));
+        if (!got.hit) break;
+        if (got.run.status == 0) {
+          EXPECT_EQ(got.after, clean.after) << Difference(clean.after, got.after);
+          continue;
+        }
+        ++refused;
+        EXPECT_EQ(got.run.status, 1);
+        EXPECT_EQ(std::count(got.run.err.begin(), got.run.err.end(), '\n'), 1) << got.run.err;
+        EXPECT_EQ(got.after, before) << Difference(before, got.after);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

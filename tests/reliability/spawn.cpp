@@ -109,6 +109,7 @@ Child::Child(const Launch& launch) {
         _exit(126);
     }
     if (chdir(cwd) != 0) _exit(127);
+    if (launch.remove_cwd && rmdir(cwd) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -32,6 +32,8 @@ struct Launch {
   std::optional<long> memory_limit;
   // Standard output goes to this file (e.g. /dev/full) instead of being collected.
   std::optional<std::string> stdout_path;
+  // The run starts in `cwd` after it has been removed (its directory has no name any more).
+  bool remove_cwd = false;
 };
 
 // A started run whose output is collected when it is waited for.
