@@ -56,6 +56,17 @@ void PrepareMemoryFor(size_t file_size) {
 #endif
 }
 
+// Writes `content` over the file at `target`, cuts it to the new length and flushes it. Used only
+// where the folder refuses a temporary file: a crash in the middle can leave a torn file.
+void WriteInPlace(const std::string& target, const std::string& content) {
+  Descriptor file(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.valid()) Fail(target, Side::kWrite);
+  if (!WriteAll(file.get(), content)) Fail(target, Side::kWrite);
+  if (ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) Fail(target, Side::kWrite);
+  if (fsync(file.get()) != 0) Fail(target, Side::kWrite);
+  if (!file.Close()) Fail(target, Side::kWrite);
+}
+
 }  // namespace
 
 mode_t CurrentUmask() {
@@ -121,7 +132,11 @@ void ReplaceFile(const std::string& path, const std::string& content) {
   std::string temp =
       directory + "/" + TempNamePrefix(BaseNameOf(target)) + "XXXXXX" + std::string(kTempSuffix);
   Descriptor file(mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));
-  if (!file.valid()) Fail(target, Side::kWrite);
+  if (!file.valid()) {
+    // A list the user may write in a folder that refuses new files: write it in place.
+    if (existed && (errno == EACCES || errno == EPERM)) return WriteInPlace(target, content);
+    Fail(target, Side::kWrite);
+  }
 
   auto fail = [&](int error) {
     file.Close();

@@ -12,7 +12,8 @@ bool FileExists(const std::string& path);
 
 std::string ReadFile(const std::string& path);
 
-// Writes a temporary file beside the file `path` leads to and renames it over that file.
+// Writes a temporary file beside the file `path` leads to and renames it over that file. Where
+// the folder refuses new files but the file may be written, writes the file in place instead.
 void ReplaceFile(const std::string& path, const std::string& content);
 
 // Gives a file this run just made (open at `fd`) the owner and group of `model`, the file it
