@@ -31,6 +31,9 @@ off_t SizeOf(const std::string& path) {
 // A list or settings file of 2 TB (sparse: it takes no room on the disk) cannot be held in
 // memory: the run says so once and leaves every file as it was.
 TEST(RunFaults, AFileLargerThanMemoryIsReportedAndLeftAsItIs) {
+#ifdef SWF_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer ends the process where operator new would throw bad_alloc";
+#endif
   const struct {
     std::vector<std::string> args;
     std::string file;  // relative to the folder above the working directory
@@ -63,6 +66,7 @@ TEST(RunFaults, AFileLargerThanMemoryIsReportedAndLeftAsItIs) {
 
 // The number of "&" in a settings file says nothing about the memory its pairs need: a file of
 // 16 MB of "&" holds no pair at all and is read within a small memory limit.
+// (The limit applies only without sanitizers.)
 TEST(RunFaults, ASettingsFileOfAmpersandsNeedsNoMoreMemoryThanItsSize) {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.File("w").c_str(), 0755), 0);

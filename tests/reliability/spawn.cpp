@@ -55,12 +55,6 @@ Child::Child(const Launch& launch) {
     add_asan_option("verify_asan_link_order=0");
   }
   if (!launch.leak_check) add_asan_option("detect_leaks=0");
-  // An allocation that cannot be had throws std::bad_alloc, as it does without the sanitizer.
-  add_asan_option("allocator_may_return_null=1");
-#ifdef SWF_SANITIZED
-  if (launch.memory_limit)
-    add_asan_option("max_allocation_size=" + std::to_string(*launch.memory_limit));
-#endif
   if (!asan_options.empty()) overrides.emplace_back("ASAN_OPTIONS", asan_options);
   overrides.insert(overrides.end(), launch.env.begin(), launch.env.end());
   std::vector<std::string> env_text = Environment(overrides);

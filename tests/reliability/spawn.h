@@ -25,9 +25,8 @@ struct Launch {
   // A program built with AddressSanitizer looks for leaks at exit, which makes every run several
   // times slower; bulk runs may turn that off (the other tests keep it).
   bool leak_check = true;
-  // Limits of the run: the largest file it may write (ulimit -f), and the largest memory it may
-  // ask for (the address space; in a sanitizer build, which needs a vast address space of its
-  // own, the largest single allocation instead).
+  // Limits of the run: the largest file it may write (ulimit -f), and the largest address space
+  // (ulimit -v; not applied in a sanitizer build, which needs a vast address space of its own).
   std::optional<long> file_size_limit;
   std::optional<long> memory_limit;
   // Standard output goes to this file (e.g. /dev/full) instead of being collected.
