@@ -178,7 +178,7 @@ TEST(Faults, EachStepOfTheWriteReportsItsFailure) {
     std::string message;
   } cases[] = {
       {"mkstemp", ENOSPC, "Zu wenig Speicherplatz"},
-      {"mkstemp", EACCES, "Dateizugriff verweigert"},
+      {"mkstemp", EROFS, "Dateizugriff verweigert"},  // EACCES: written in place instead
       {"fchmod", EIO, "E/A-Fehler 29"},
       {"write", ENOSPC, "Zu wenig Speicherplatz"},
       {"write", EIO, "E/A-Fehler 29"},

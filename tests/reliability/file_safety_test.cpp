@@ -269,7 +269,8 @@ TEST(Refusals, AReadOnlyFileOrDirectoryIsLeftAsItIs) {
   } cases[] = {
       {"read-only file", 0444, 0755},
       {"file without any permission", 0000, 0755},
-      {"read-only directory", 0644, 0555},
+      // (A file the user may write in a read-only directory is written in place: in_place_test.)
+      {"read-only directory and file", 0444, 0555},
   };
   for (const Command& command : Commands()) {
     if (command.label == "hs_check") continue;  // writes nothing when the file is there
