@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -122,8 +123,8 @@ std::vector<int> Errors() {
   return {ENOSPC, EIO};
 }
 
-const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchown", "fchmod",
-                              "write", "fsync", "close",   "rename", "flock"};
+const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchown", "fchmod", "write",
+                              "fsync", "close", "rename",  "fcntl",  "stat"};
 
 TEST(Faults, EveryFailingCallEndsCleanlyWithTheOldOrTheNewFiles) {
   int injected = 0, refused = 0, completed = 0;
@@ -177,7 +178,7 @@ TEST(Faults, EachStepOfTheWriteReportsItsFailure) {
     std::string message;
   } cases[] = {
       {"mkstemp", ENOSPC, "Zu wenig Speicherplatz"},
-      {"mkstemp", EACCES, "Dateizugriff verweigert"},
+      {"mkstemp", EROFS, "Dateizugriff verweigert"},  // EACCES: written in place instead
       {"fchmod", EIO, "E/A-Fehler 29"},
       {"write", ENOSPC, "Zu wenig Speicherplatz"},
       {"write", EIO, "E/A-Fehler 29"},
@@ -202,7 +203,7 @@ TEST(Faults, EachStepOfTheWriteReportsItsFailure) {
   }
 }
 
-// A file system that cannot lock (flock says ENOLCK, EINVAL, EBADF or EOPNOTSUPP, as some network
+// A file system that cannot lock (the lock call says ENOLCK, EINVAL or EOPNOTSUPP, as some network
 // file systems do) is used unlocked, as before locking existed; any other error from the lock is
 // reported and nothing is touched.
 TEST(Faults, WithoutLocksTheRunGoesOnOtherLockErrorsStopIt) {
@@ -212,11 +213,11 @@ TEST(Faults, WithoutLocksTheRunGoesOnOtherLockErrorsStopIt) {
   const struct {
     int error;
     bool goes_on;
-  } cases[] = {{ENOLCK, true},     {EINVAL, true}, {EBADF, true},
-               {EOPNOTSUPP, true}, {EIO, false},   {ENOMEM, false}};
+  } cases[] = {{ENOLCK, true}, {EINVAL, true}, {EOPNOTSUPP, true},
+               {EIO, false},   {EBADF, false}, {ENOMEM, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("flock errno " + std::to_string(c.error));
-    const Outcome got = RunWithFault(scenario, "flock", 1, std::to_string(c.error));
+    SCOPED_TRACE("fcntl errno " + std::to_string(c.error));
+    const Outcome got = RunWithFault(scenario, "fcntl", 1, std::to_string(c.error));
     EXPECT_TRUE(got.hit);
     EXPECT_EQ(got.run.status, c.goes_on ? 0 : 1) << got.run.err;
     EXPECT_EQ(got.after, c.goes_on ? clean.after : before);
@@ -284,7 +285,7 @@ TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks
           bool temp = false;
           for (auto it = left.begin(); it != left.end();) {
             const std::string name = it->first.substr(it->first.rfind('/') + 1);
-            const bool is_temp = name.starts_with(".") && name.find(".swfhelper-") != name.npos;
+            const bool is_temp = name.starts_with(".") && name.ends_with(".swfhelper-tmp");
             temp = temp || is_temp;
             it = is_temp ? left.erase(it) : std::next(it);
           }
@@ -311,6 +312,42 @@ TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks
   std::cout << "runs killed at a chosen call: " << kills
             << ", of which left a temporary file: " << left_temp << "\n";
   EXPECT_GT(left_temp, 0);
+}
+
+// A list that is there but cannot be examined (no permission to look, a loop of links, a failing
+// device) is never taken for a missing one: hs_check and an entry would write a fresh list over
+// it. Whichever look at the file fails, the run ends as a clean run does or refuses with every
+// file as it was.
+TEST(Faults, AFileThatCannotBeExaminedIsNeverTakenForMissing) {
+  const std::string list = ListText(Kind::kSimple, kThree);
+  const std::vector<Scenario> scenarios = {
+      {"check", {{"w/s.txt", list}}, {"hs_check", "/s.txt"}, "w/s.txt", std::nullopt},
+      {"entry", {{"w/s.txt", list}}, {"hs_eintrag", "/s.txt", "Neu", "25"}, "w/s.txt", {}},
+      {"setting", {{"wconfig.dat", "&a=1&b=2"}}, {"config", "b", "3"}, "wconfig.dat", {}},
+  };
+  int refused = 0;
+  for (const Scenario& scenario : scenarios) {
+    const Snapshot before = Before(scenario);
+    const Outcome clean = RunWithFault(scenario, "", 0, "");
+    ASSERT_EQ(clean.run.status, 0) << clean.run.err;
+    for (const int error : {EACCES, ELOOP, EIO}) {
+      for (int nth = 1; nth <= 20; ++nth) {
+        SCOPED_TRACE(scenario.label + ": stat #" + std::to_string(nth) + " errno " +
+                     std::to_string(error));
+        const Outcome got = RunWithFault(scenario, "stat", nth, std::to_string(error));
+        if (!got.hit) break;
+        if (got.run.status == 0) {
+          EXPECT_EQ(got.after, clean.after) << Difference(clean.after, got.after);
+          continue;
+        }
+        ++refused;
+        EXPECT_EQ(got.run.status, 1);
+        EXPECT_EQ(std::count(got.run.err.begin(), got.run.err.end(), '\n'), 1) << got.run.err;
+        EXPECT_EQ(got.after, before) << Difference(before, got.after);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The POSIX platform against the real disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -11,6 +14,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "platform/posix/side_files_posix.h"
 
 namespace swf {
 namespace {
@@ -148,6 +152,122 @@ TEST_F(PosixPlatformTest, CurrentDirectoryHasNoTrailingSlash) {
   fs::current_path("/");
   EXPECT_EQ(platform->CurrentDirectory(), "/");
   fs::current_path(saved);
+}
+
+// The lock other programs on a share see: a write lock on byte 0 (and only that byte) of
+// ".<name>.swfhelper-lock" beside the file, which a plain fcntl lock from another process meets.
+// The Windows build's LockFileEx on the same byte is the same lock to the file server.
+TEST_F(PosixPlatformTest, TheLockIsAByteRangeLockOnByteZeroOfTheLockFile) {
+  const auto platform = Make({"x"});
+  const std::string list = (dir_ / "s.txt").string();
+  const std::string lock_file = (dir_ / ".s.txt.swfhelper-lock").string();
+  auto lock = platform->LockFile(list);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(fs::is_regular_file(lock_file));
+  EXPECT_EQ(fs::file_size(lock_file), 0u);
+
+  // What another process finds, for byte 0, for byte 1, and after the lock is let go.
+  auto probe = [&](off_t start) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = open(lock_file.c_str(), O_RDWR);
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = start;
+      range.l_len = 1;
+      if (fd < 0) _exit(3);
+      if (fcntl(fd, F_SETLK, &range) == 0) _exit(0);
+      _exit(errno == EAGAIN || errno == EACCES ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(probe(0), 1) << "byte 0 is not locked";
+  EXPECT_EQ(probe(1), 0) << "more than byte 0 is locked";
+  lock.reset();
+  EXPECT_EQ(probe(0), 0) << "the lock outlived its object";
+  EXPECT_TRUE(fs::exists(lock_file)) << "the lock file is kept";
+}
+
+TEST_F(PosixPlatformTest, ARunWaitsForAnotherProgramsLockThenGivesUp) {
+  const auto platform = Make({"x"});
+  const std::string lock_file = (dir_ / ".s.txt.swfhelper-lock").string();
+  const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    const char byte = fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  int code = 0;
+  try {
+    platform->LockFile((dir_ / "s.txt").string());
+  } catch (const Failure& failure) {
+    code = failure.code();
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(fd);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(code, Failure::Locked().code());
+  EXPECT_NE(platform->LockFile((dir_ / "s.txt").string()), nullptr);
+}
+
+TEST(SideFileNames, ShortNamesKeepEveryDerivedNameWithinALegalLength) {
+  EXPECT_EQ(posix::ShortBase("s.txt"), "s.txt");
+  EXPECT_EQ(posix::ShortBase(std::string(200, 'n')), std::string(200, 'n'));
+  // FNV-1a, 64 bits, over 201 times "a" and over 300 times "n" (worked out apart from this code).
+  EXPECT_EQ(posix::ShortBase(std::string(201, 'a')),
+            std::string(200, 'a') + "~" + "9a253eda0ce95884");
+  EXPECT_EQ(posix::ShortBase(std::string(300, 'n')),
+            std::string(200, 'n') + "~" + "a4cf91b7088f4495");
+  const std::string longest(255, 'x');
+  EXPECT_LE(posix::LockFileName(longest).size(), 255u);
+  // mkstemp's six characters, and a unique part of up to 22 from another build, fit.
+  EXPECT_LE(
+      (posix::TempNamePrefix(longest) + std::string(22, 'R') + std::string(posix::kTempSuffix))
+          .size(),
+      255u);
+  EXPECT_EQ(posix::LockFileName("s.txt"), ".s.txt.swfhelper-lock");
+}
+
+TEST(SideFileNames, TemporaryNamesOfOneFileAreKnownAndNoOthers) {
+  const struct {
+    std::string name;
+    bool is_temp;
+  } cases[] = {
+      {".s.txt.Ab12Cd.swfhelper-tmp", true},
+      {".s.txt.4711-12.swfhelper-tmp", true},
+      {".s.txt.a.swfhelper-tmp", true},
+      {".s.txt." + std::string(24, 'z') + ".swfhelper-tmp", true},
+      {".s.txt." + std::string(25, 'z') + ".swfhelper-tmp", false},
+      {".s.txt..swfhelper-tmp", false},
+      {".s.txt.a_b.swfhelper-tmp", false},
+      {".s.txt.a.b.swfhelper-tmp", false},
+      {".t.txt.Ab12Cd.swfhelper-tmp", false},
+      {".s.txt.swfhelper-lock", false},
+      {".s.txt.swfhelper-Ab12Cd", false},
+      {"s.txt.Ab12Cd.swfhelper-tmp", false},
+      {"s.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(posix::IsTempNameFor("s.txt", c.name), c.is_temp) << c.name;
+  // A list named like a temporary file of another is never its own leftover.
+  const std::string odd = ".x.Ab12Cd.swfhelper-tmp";
+  EXPECT_FALSE(posix::IsTempNameFor(odd, odd));
 }
 
 }  // namespace
