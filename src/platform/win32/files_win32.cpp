@@ -5,11 +5,13 @@
 
 #include "platform/failure.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/path_win32.h"
+#include "platform/win32/temp_names.h"
 
 namespace swf::win32 {
 namespace {
 
-constexpr ULONGLONG kReplaceWaitMs = 2000;  // how long a reader may keep the old file open
+constexpr DWORD kReplaceWaitMs = 2000;  // how long a reader may keep the old file open
 constexpr DWORD kReplaceRetryMs = 25;
 
 // The error code a failure reports for a Windows error.
@@ -23,23 +25,22 @@ int FileCode(DWORD error) {
   }
 }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
 bool IsRegularFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // Writes `content` to a new file beside `target` and returns its name. Throws on failure,
-// leaving no file behind.
-std::string WriteTempBeside(const std::string& target, const std::string& content) {
-  const size_t separator = target.find_last_of("\\/");
-  const std::string directory = separator == std::string::npos ? "" : target.substr(0, separator);
-  const std::string base = separator == std::string::npos ? target : target.substr(separator + 1);
-  const std::string prefix = directory.empty() ? "" : directory + "\\";
+// leaving no file behind. The name is the one the lock's clean-up knows as a leftover.
+std::wstring WriteTempBeside(const std::wstring& target, const std::string& content) {
+  const ListPlace place = PlaceOf(target);
+  const std::string unique = std::to_string(GetCurrentProcessId()) + "-";
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) +
-                             "-" + std::to_string(attempt) + ".swfhelper.tmp";
-    Handle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::wstring temp =
+        place.folder + L"\\" +
+        WideFromUtf8(TempFileName(place.base, unique + std::to_string(attempt)));
+    Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD error = GetLastError();
@@ -62,7 +63,7 @@ std::string WriteTempBeside(const std::string& target, const std::string& conten
     if (error == ERROR_SUCCESS && !CloseHandle(file.Release())) error = GetLastError();
     if (error == ERROR_SUCCESS) return temp;
     file.Close();
-    DeleteFileA(temp.c_str());
+    DeleteFileW(temp.c_str());
     Fail(error);
   }
 }
@@ -71,10 +72,18 @@ std::string WriteTempBeside(const std::string& target, const std::string& conten
 
 void Fail(DWORD error) { throw Failure::File(FileCode(error)); }
 
-bool IsFile(const std::string& path) { return IsRegularFile(Attributes(path)); }
+bool IsFile(const std::string& path) {
+  const DWORD attributes = Attributes(WidePath(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    Fail(error);
+  }
+  return IsRegularFile(attributes);
+}
 
 std::string ReadWholeFile(const std::string& path) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ,
+  Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) Fail();
@@ -95,24 +104,26 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceWholeFile(const std::string& path, const std::string& content) {
-  const DWORD attributes = Attributes(path);
+  const std::wstring target = WidePath(path);
+  const DWORD attributes = Attributes(target);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     Fail(ERROR_ACCESS_DENIED);
   }
-  const std::string temp = WriteTempBeside(path, content);
+  const std::wstring temp = WriteTempBeside(target, content);
   // Windows refuses to replace a file another program holds open (a movie reading the list):
   // try again for a while before giving up.
-  const ULONGLONG deadline = GetTickCount64() + kReplaceWaitMs;
-  while (!MoveFileExA(temp.c_str(), path.c_str(),
+  const DWORD start = GetTickCount();
+  while (!MoveFileExW(temp.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    if (held && IsRegularFile(Attributes(path)) && GetTickCount64() < deadline) {
+    // Unsigned difference: right across the wrap of the tick count.
+    if (held && IsRegularFile(Attributes(target)) && GetTickCount() - start < kReplaceWaitMs) {
       Sleep(kReplaceRetryMs);
       continue;
     }
-    DeleteFileA(temp.c_str());
+    DeleteFileW(temp.c_str());
     Fail(error);
   }
 }

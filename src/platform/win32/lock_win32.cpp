@@ -1,73 +1,93 @@
 #include "platform/win32/lock_win32.h"
 
-#include <cstdint>
-#include <string_view>
-
-#include "platform/win32/text_win32.h"
-#include "platform/win32/windows_api.h"
+#include "platform/win32/files_win32.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/path_win32.h"
+#include "platform/win32/temp_names.h"
 
 namespace swf::win32 {
 namespace {
 
 constexpr DWORD kLockWaitMs = 5000;
+constexpr DWORD kLockPollMs = 5;
 
-// A short name for a path of any length: 64-bit FNV-1a in hexadecimal.
-std::string Fingerprint(std::wstring_view text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const wchar_t c : text) {
-    for (int shift = 0; shift < 16; shift += 8) {
-      hash ^= (static_cast<uint64_t>(c) >> shift) & 0xFF;
-      hash *= 1099511628211ull;
-    }
-  }
-  std::string hex(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
-  return hex;
-}
-
-// A named mutex owned while the lock is held; Windows abandons it when the holder dies.
-class MutexLock : public Platform::Lock {
+// The byte-range lock on the first byte of the lock file; the system (or the file server) drops
+// it when the handle is closed, also when the process dies.
+class FileLock : public Platform::Lock {
  public:
-  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
-  ~MutexLock() override {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
+  explicit FileLock(HANDLE file) : file_(file) {}
 
  private:
-  HANDLE mutex_;
+  Handle file_;
 };
+
+// Opens (creates when missing) the lock file; refuses a reparse point in its place. Null when
+// nothing may be created there.
+HANDLE OpenLockFile(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return nullptr;
+    Fail(error);
+  }
+  Handle owned(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) Fail();
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    Fail(ERROR_ACCESS_DENIED);
+  }
+  return owned.Release();
+}
+
+// Takes the lock within the bounded wait. False when the file system has no byte-range locks.
+bool TakeLock(HANDLE file) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    OVERLAPPED at{};  // offset 0
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return false;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) Fail(error);
+    // Unsigned difference: right across the wrap of the tick count.
+    if (GetTickCount() - start >= kLockWaitMs) throw Failure::Locked();
+    Sleep(kLockPollMs);
+  }
+}
+
+// Removes temporary files that runs on this list left behind when they were killed. Only names
+// of exactly that form, only regular files, never the list itself.
+void RemoveLeftovers(const ListPlace& place) {
+  const std::wstring pattern = place.folder + L"\\." + WideFromUtf8(ShortBase(place.base)) + L".*";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+      continue;
+    }
+    if (name == place.base || !IsTempFileName(name, place.base)) continue;
+    const std::wstring leftover = place.folder + L"\\" + found.cFileName;
+    DeleteFileW(leftover.c_str());  // one that cannot go now goes another time
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
 
 }  // namespace
 
 std::unique_ptr<Platform::Lock> LockFileAt(const std::string& path) {
-  // One mutex per file, named after its full path; Windows compares names case-blind.
-  std::string full(MAX_PATH, '\0');
-  DWORD length =
-      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length = GetFullPathNameA(path.c_str(), length, full.data(), nullptr);
-  }
-  full.resize(length > 0 && length < full.size() ? length : 0);
-  std::wstring folded = Widen(full.empty() ? path : full, CP_ACP);
-  CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  const std::string name = "Local\\swfhelper-" + Fingerprint(folded);
-
-  const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-  // No mutex to be had: the file operation itself will work or say why.
-  if (mutex == nullptr) return nullptr;
-  switch (WaitForSingleObject(mutex, kLockWaitMs)) {
-    case WAIT_OBJECT_0:
-    case WAIT_ABANDONED:  // the last holder died: the lock is ours now
-      return std::make_unique<MutexLock>(mutex);
-    case WAIT_TIMEOUT:
-      CloseHandle(mutex);
-      throw Failure::Locked();
-    default:
-      CloseHandle(mutex);
-      return nullptr;
-  }
+  const ListPlace place = PlaceOf(WidePath(path));
+  // No file name, nothing to lock: the file call itself says what is wrong.
+  if (place.base.empty()) return nullptr;
+  Handle file(OpenLockFile(place.folder + L"\\" + WideFromUtf8(LockFileName(place.base))));
+  if (!file.valid() || !TakeLock(file.get())) return nullptr;
+  RemoveLeftovers(place);
+  return std::make_unique<FileLock>(file.Release());
 }
 
 }  // namespace swf::win32
