@@ -47,6 +47,11 @@ add_test(NAME windows.lock_spellings
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lock_spelling_test.sh ${wine_run}
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> $<TARGET_FILE:swf_lock_holder>)
 
+add_test(NAME windows.read_only_folder
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/read_only_folder_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+set_tests_properties(windows.read_only_folder PROPERTIES SKIP_RETURN_CODE 77)
+
 # Two Wine prefixes (two PCs) and the Linux program of the dev preset on one shared folder.
 set(SWFHELPER_HOST_PROGRAM ${PROJECT_SOURCE_DIR}/build/dev/swfhelper CACHE FILEPATH
     "The program built for this machine (cmake --build --preset dev)")
@@ -62,6 +67,8 @@ set_tests_properties(windows.e2e PROPERTIES RESOURCE_LOCK boxes_e2e)
 set_tests_properties(windows.command_line PROPERTIES RESOURCE_LOCK boxes_command_line)
 set_tests_properties(windows.lock_spellings PROPERTIES RESOURCE_LOCK boxes_lock_spellings)
 set_tests_properties(windows.shared_folder PROPERTIES RESOURCE_LOCK boxes_shared_folder)
+set_tests_properties(windows.read_only_folder PROPERTIES RESOURCE_LOCK boxes_read_only_folder)
 set_tests_properties(windows.message_boxes PROPERTIES
-  RESOURCE_LOCK "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder")
+  RESOURCE_LOCK
+  "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
 
