@@ -23,6 +23,8 @@ Failure Failure::Locked() {
   return Failure(33, "Die Datei ist durch einen anderen Vorgang gesperrt", "", "");
 }
 
+Failure Failure::OutOfMemory() { return File(8); }
+
 std::string FileErrorMessage(int code) {
   switch (code) {
     case 2:
@@ -33,6 +35,8 @@ std::string FileErrorMessage(int code) {
       return "Zu viele geöffnete Dateien";
     case 5:
       return "Dateizugriff verweigert";
+    case 8:
+      return "Zu wenig Arbeitsspeicher";
     case 100:
       return "Versuch hinter dem Dateiende zu lesen";
     case 101:

@@ -17,6 +17,8 @@ class Failure : public std::exception {
   static Failure NotAnInteger(std::string text);
   // Another run kept the file locked for longer than we wait.
   static Failure Locked();
+  // The memory a command needed could not be had (code 8, as Windows names it).
+  static Failure OutOfMemory();
 
   int code() const { return code_; }
   const std::string& before() const { return before_; }

@@ -14,6 +14,7 @@ TEST(FileErrorMessage, GermanMessageByCode) {
       {3, "Ungültiger Dateiname"},
       {4, "Zu viele geöffnete Dateien"},
       {5, "Dateizugriff verweigert"},
+      {8, "Zu wenig Arbeitsspeicher"},
       {100, "Versuch hinter dem Dateiende zu lesen"},
       {101, "Zu wenig Speicherplatz"},
       {106, "Ungültige numerische Eingabe"},
@@ -27,6 +28,11 @@ TEST(FileErrorMessage, GermanMessageByCode) {
     EXPECT_EQ(failure.code(), c.code);
     EXPECT_STREQ(failure.what(), c.message);
   }
+}
+
+TEST(Failure, OutOfMemoryIsCodeEight) {
+  EXPECT_EQ(Failure::OutOfMemory().code(), 8);
+  EXPECT_EQ(WithFullStop(Failure::OutOfMemory().Message()), "Zu wenig Arbeitsspeicher.");
 }
 
 TEST(WithFullStop, AddsOneWhenTheLastByteSortsAfterAFullStop) {

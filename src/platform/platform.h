@@ -21,7 +21,9 @@ class Platform {
   // passed).
   virtual std::vector<std::string> Arguments() = 0;
 
-  // The process's current directory, without a trailing separator except at a root.
+  // The process's current directory, without a trailing separator except at a root. Throws
+  // Failure::File(3) ("Ungültiger Dateiname") when it has no name any more (it was removed).
+  // Asked only by commands that work on a file.
   virtual std::string CurrentDirectory() = 0;
 
   // A file name given by a caller, in this system's form (e.g. backslashes become slashes).
@@ -31,16 +33,23 @@ class Platform {
   virtual std::string TodayText() = 0;
 
   // Shows a plain message (about text, usage) titled `title`, and returns when the user has
-  // seen it. Lines in `text` are separated by a single CR.
+  // seen it. Lines in `text` are separated by a single CR. Throws a Failure when the text could
+  // not be shown (standard output on a full disk, a closed pipe).
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
 
   // Reports a failed command once: title and the failure, whose message gets a full stop.
+  // Where the report goes to a terminal, control bytes in it (a quoted argument may hold any)
+  // are shown escaped, so that it stays one line and cannot drive the terminal.
   virtual void ShowError(const std::string& title, const Failure& failure) = 0;
 
-  // Tells the caller that `word` is no command word. Never waits for the user.
+  // Tells the caller that `word` is no command word. Never waits for the user. Control bytes
+  // as for ShowError.
   virtual void ReportUnknownCommand(const std::string& title, const std::string& word) = 0;
 
-  // True when `path` names an existing file; a directory is not a file.
+  // True when `path` names an existing file; false when nothing is there (or a directory is:
+  // a directory is not a file). Any other failure to find out (no permission to look, a loop of
+  // links, a failing device) is thrown: a file that cannot be examined is never taken for a
+  // missing one, which a command would write afresh.
   virtual bool FileExists(const std::string& path) = 0;
 
   // The whole content of the file at `path`.
@@ -57,8 +66,15 @@ class Platform {
     virtual ~Lock() = default;
   };
 
-  // Waits a bounded time for exclusive use of the file at `path` against other runs; throws
-  // Failure::Locked() when the wait runs out.
+  // Waits a bounded time (5 s) for exclusive use of the file at `path` against other runs, on
+  // this machine and on others that share the folder, of either build; throws Failure::Locked()
+  // when the wait runs out. Every build locks the same thing: byte 0 of the hidden, empty lock
+  // file ".<name>.swfhelper-lock" beside the file, which is kept for good. Returns no lock (the
+  // command goes on unlocked) only where no lock file may be made because nothing may be written
+  // there, or where the file system has no byte-range locks; any other failure is thrown. A file
+  // that may not be written through `path` (for one, another user's link in a shared folder) is
+  // refused here, before anything is made. While holding the lock, removes the temporary files
+  // killed runs on the same file left.
   virtual std::unique_ptr<Lock> LockFile(const std::string& path) = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include <algorithm>
-
 #include "vartext/text_lines.h"
 #include "vartext/var_line.h"
 
@@ -18,9 +16,9 @@ void AddPair(SettingsTable& table, std::string_view pair_text) {
 }  // namespace
 
 SettingsTable ParseSettings(std::string_view content) {
+  // Grows with the pairs found: a count of "&" in the file would say nothing about how many
+  // pairs there are, and a file of nothing but "&" would ask for far more memory than it holds.
   SettingsTable table;
-  // Room for the pairs of a file as this program writes it, one after each "&", at once.
-  table.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '&')) + 1);
   LineReader lines(content);
   std::string_view rest;
   while (lines.Next(rest)) {

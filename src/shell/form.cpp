@@ -1,5 +1,8 @@
 #include "shell/form.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "shell/about_text.h"
 #include "shell/app_title.h"
 #include "shell/commands.h"
@@ -19,6 +22,15 @@ int TForm1::FormCreate() {
   } catch (const Failure& failure) {
     platform_.ShowError(title, failure);
     status = kExitFailed;
+  } catch (const std::bad_alloc&) {
+    // A file far larger than memory: nothing has been written, since every write builds the
+    // whole new content first.
+    platform_.ShowError(title, Failure::OutOfMemory());
+    status = kExitFailed;
+  } catch (const std::length_error&) {
+    // The same where a file is larger than a text may be at all (a 32-bit program).
+    platform_.ShowError(title, Failure::OutOfMemory());
+    status = kExitFailed;
   }
   FormClick();
   return status;
@@ -26,12 +38,10 @@ int TForm1::FormCreate() {
 
 int TForm1::RunCommand(const std::vector<std::string>& args, const std::string& title) {
   auto arg = [&args](size_t i) { return i < args.size() ? args[i] : std::string(); };
-  DataDir = platform_.CurrentDirectory();
   Label1 = arg(0);
   Label2 = arg(1);
   Label3 = arg(2);
   Label4 = arg(3);
-  Label5 = DataDir;
   ListFileName = arg(2);
 
   const std::string word = arg(1);
@@ -49,6 +59,11 @@ int TForm1::RunCommand(const std::vector<std::string>& args, const std::string& 
     return kExitUnknownCommand;
   }
   if (command->needs_argument2 && ListFileName.empty()) return kExitOk;
+
+  // Only a command that works on a file needs the current directory: the texts above still
+  // show when it has been removed.
+  DataDir = platform_.CurrentDirectory();
+  Label5 = DataDir;
 
   const std::string name = command->file == Command::FileKind::kSettings
                                ? std::string("config.dat")

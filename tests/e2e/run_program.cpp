@@ -152,8 +152,10 @@ void WriteBytes(const std::string& path, const std::string& content) {
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    std::string name = entry.path().filename().string();
+    if (!(name.starts_with(".") && name.ends_with(".swfhelper-lock"))) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

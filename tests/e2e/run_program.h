@@ -45,7 +45,8 @@ class TempDir {
 bool Exists(const std::string& path);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& content);
-// The names in a directory, without "." and "..", sorted.
+// The names in a directory, without "." and "..", sorted. The program's lock files
+// (".<name>.swfhelper-lock") are left out: a run makes one beside its file and keeps it for good.
 std::vector<std::string> ListDir(const std::string& path);
 
 // A list file's expected content, built from its lines: each line gets CR LF, and "&ok=1" CR LF

@@ -2,14 +2,19 @@
 // run or exactly as after it (or, for a list that was missing, a fresh list): never a part. The
 // next run works and leaves no temporary file, whatever the killed one left.
 //
-// SWFHELPER_CRASH_KILLS changes how many runs are killed; a build with sanitizers kills fewer by
-// default.
+// Runs are also killed while they wait for the lock and while they hold it, with another run
+// waiting: the file stays as it was, and the waiting or next run gets the lock and works.
+//
+// SWFHELPER_CRASH_KILLS and SWFHELPER_CRASH_LOCK_KILLS change how many runs are killed; a build
+// with sanitizers kills fewer by default.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -178,6 +183,90 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
             << " of them had changed the file, " << left_temp
             << " had left a temporary file (killed while writing), " << finished_first
             << " more had finished before the kill came\n";
+}
+
+// True once the process has stopped (state T in /proc/<pid>/stat).
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
+}
+
+TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock) {
+  const int kills = RunCount("SWFHELPER_CRASH_LOCK_KILLS", 40, 10);
+  TempDir dir;
+  const std::string cwd = dir.File("w");
+  ASSERT_EQ(mkdir(cwd.c_str(), 0755), 0);
+  Tracked file(Tracked::Type::kSimple, cwd + "/s.txt");
+  const std::string today = e2e::Today();
+  std::mt19937 random(16122026);
+  int n = 0;
+  auto launch_next = [&](Launch& launch) {
+    launch.args = file.NextRun(n++, today);
+    launch.cwd = cwd;
+    launch.leak_check = false;
+  };
+  auto run_to_the_end = [&] {
+    Launch next;
+    launch_next(next);
+    const RunResult run = Execute(next);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto after = Content(file.path());
+    ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
+    file.Observe(after);
+  };
+  run_to_the_end();
+
+  for (int k = 0; k < kills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k));
+    const auto before = file.Now();
+    if (k % 2 == 0) {
+      // Waiting: another program holds the lock while the run is killed.
+      LockHolder holder(file.path());
+      ASSERT_TRUE(holder.held());
+      Launch waiting;
+      launch_next(waiting);
+      Child child(waiting);
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 100)(random)));
+      child.Kill();
+      const RunResult result = child.Wait();
+      EXPECT_TRUE(child.killed()) << "ended while waiting: " << result.err;
+      ASSERT_EQ(Content(file.path()), before);
+    } else {
+      // Holding: the run stops just after it took the lock, a second run starts and waits for
+      // it, and the first is killed there. The second then gets the lock.
+      const std::string mark = dir.path() + ".mark";
+      Launch holding;
+      launch_next(holding);
+      holding.preload_fault_shim = true;
+      holding.env = {
+          {"SWF_FAULT_CALL", "fcntl"}, {"SWF_FAULT_KILL", "stop"}, {"SWF_FAULT_MARK", mark}};
+      Child holder(holding);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!Stopped(holder.pid()) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(Stopped(holder.pid())) << "the run never took the lock";
+      unlink(mark.c_str());
+      Launch waiting;
+      launch_next(waiting);
+      Child waiter(waiting);
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 100)(random)));
+      ASSERT_EQ(Content(file.path()), before) << "a run went on while another held the lock";
+      holder.Kill();
+      holder.Wait();
+      EXPECT_TRUE(holder.killed());
+      const RunResult result = waiter.Wait();
+      ASSERT_EQ(result.status, 0) << result.err;
+      const auto after = Content(file.path());
+      ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
+      file.Observe(after);
+    }
+    EXPECT_EQ(TempFilesIn(cwd), std::vector<std::string>{});
+    run_to_the_end();
+  }
 }
 
 }  // namespace

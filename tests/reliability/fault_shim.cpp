@@ -3,12 +3,14 @@
 // the device fails or the run dies halfway through a write.
 //
 //   SWF_FAULT_CALL   which call: open, read, write, fsync, fchmod, fchown, close, rename,
-//                    mkstemp, unlink or flock
+//                    mkstemp (also mkstemps), unlink, stat, or fcntl (only its calls that
+//                    take a byte-range lock are counted)
 //   SWF_FAULT_NTH    the how-manieth call of that kind is hit (1 = the first; default 1)
 //   SWF_FAULT_ERRNO  the call fails with this errno value (close still closes, as Linux does);
 //                    for write, "short" instead writes at most 7 bytes and reports that
 //   SWF_FAULT_KILL   "before" or "after": the process sends itself SIGKILL before or after the
-//                    call runs, instead of failing it
+//                    call runs, instead of failing it; "stop": it stops itself (SIGSTOP) after
+//                    the call, for the test to kill it there
 //   SWF_FAULT_MARK   a file that gets the line "hit" when the fault is injected, so that a test
 //                    knows its fault was reached
 //
@@ -29,7 +31,7 @@
 
 namespace {
 
-enum class Action { kNone, kFail, kShort, kKillBefore, kKillAfter };
+enum class Action { kNone, kFail, kShort, kKillBefore, kKillAfter, kStopAfter };
 
 struct Plan {
   bool loaded = false;
@@ -52,6 +54,8 @@ Plan& ThePlan() {
       plan.action = Action::kKillBefore;
     } else if (kill != nullptr && std::strcmp(kill, "after") == 0) {
       plan.action = Action::kKillAfter;
+    } else if (kill != nullptr && std::strcmp(kill, "stop") == 0) {
+      plan.action = Action::kStopAfter;
     } else if (error != nullptr && std::strcmp(error, "short") == 0) {
       plan.action = Action::kShort;
     } else if (error != nullptr) {
@@ -84,6 +88,7 @@ Action Decide(const char* name) {
 
 void KillIfAfter(Action action) {
   if (action == Action::kKillAfter) kill(getpid(), SIGKILL);
+  if (action == Action::kStopAfter) kill(getpid(), SIGSTOP);
 }
 
 template <typename Fn>
@@ -187,9 +192,36 @@ int unlink(const char* path) {
   return Wrap("unlink", -1, [&] { return real(path); });
 }
 
-int flock(int fd, int operation) {
-  static const auto real = Next<int (*)(int, int)>("flock");
-  return Wrap("flock", -1, [&] { return real(fd, operation); });
+int fcntl(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);  // every command the program uses takes one or none
+  va_end(args);
+  static const auto real = Next<int (*)(int, int, ...)>("fcntl");
+  bool takes_lock = command == F_SETLK || command == F_SETLKW;
+#ifdef F_OFD_SETLK
+  takes_lock = takes_lock || command == F_OFD_SETLK || command == F_OFD_SETLKW;
+#endif
+  if (!takes_lock) return real(fd, command, argument);
+  return Wrap("fcntl", -1, [&] { return real(fd, command, argument); });
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return fcntl(fd, command, argument);
+}
+
+int stat(const char* path, struct stat* st) {
+  static const auto real = Next<int (*)(const char*, struct stat*)>("stat");
+  return Wrap("stat", -1, [&] { return real(path, st); });
+}
+
+int stat64(const char* path, struct stat64* st) {
+  static const auto real = Next<int (*)(const char*, struct stat64*)>("stat64");
+  return Wrap("stat", -1, [&] { return real(path, st); });
 }
 
 int mkstemp(char* pattern) {
@@ -200,6 +232,16 @@ int mkstemp(char* pattern) {
 int mkstemp64(char* pattern) {
   static const auto real = Next<int (*)(char*)>("mkstemp64");
   return Wrap("mkstemp", -1, [&] { return real(pattern); });
+}
+
+int mkstemps(char* pattern, int suffix_length) {
+  static const auto real = Next<int (*)(char*, int)>("mkstemps");
+  return Wrap("mkstemp", -1, [&] { return real(pattern, suffix_length); });
+}
+
+int mkstemps64(char* pattern, int suffix_length) {
+  static const auto real = Next<int (*)(char*, int)>("mkstemps64");
+  return Wrap("mkstemp", -1, [&] { return real(pattern, suffix_length); });
 }
 
 }  // extern "C"

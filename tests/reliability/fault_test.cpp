@@ -122,8 +122,8 @@ std::vector<int> Errors() {
   return {ENOSPC, EIO};
 }
 
-const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchown", "fchmod",
-                              "write", "fsync", "close",   "rename", "flock"};
+const char* const kCalls[] = {"open",  "read",  "mkstemp", "fchown", "fchmod", "write",
+                              "fsync", "close", "rename",  "fcntl",  "stat"};
 
 TEST(Faults, EveryFailingCallEndsCleanlyWithTheOldOrTheNewFiles) {
   int injected = 0, refused = 0, completed = 0;
@@ -202,7 +202,7 @@ TEST(Faults, EachStepOfTheWriteReportsItsFailure) {
   }
 }
 
-// A file system that cannot lock (flock says ENOLCK, EINVAL, EBADF or EOPNOTSUPP, as some network
+// A file system that cannot lock (the lock call says ENOLCK, EINVAL or EOPNOTSUPP, as some network
 // file systems do) is used unlocked, as before locking existed; any other error from the lock is
 // reported and nothing is touched.
 TEST(Faults, WithoutLocksTheRunGoesOnOtherLockErrorsStopIt) {
@@ -212,11 +212,11 @@ TEST(Faults, WithoutLocksTheRunGoesOnOtherLockErrorsStopIt) {
   const struct {
     int error;
     bool goes_on;
-  } cases[] = {{ENOLCK, true},     {EINVAL, true}, {EBADF, true},
-               {EOPNOTSUPP, true}, {EIO, false},   {ENOMEM, false}};
+  } cases[] = {{ENOLCK, true}, {EINVAL, true}, {EOPNOTSUPP, true},
+               {EIO, false},   {EBADF, false}, {ENOMEM, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("flock errno " + std::to_string(c.error));
-    const Outcome got = RunWithFault(scenario, "flock", 1, std::to_string(c.error));
+    SCOPED_TRACE("fcntl errno " + std::to_string(c.error));
+    const Outcome got = RunWithFault(scenario, "fcntl", 1, std::to_string(c.error));
     EXPECT_TRUE(got.hit);
     EXPECT_EQ(got.run.status, c.goes_on ? 0 : 1) << got.run.err;
     EXPECT_EQ(got.after, c.goes_on ? clean.after : before);
@@ -284,7 +284,7 @@ TEST(Faults, ARunKilledBeforeOrAfterAnyCallLeavesOldOrNewFilesAndTheNextRunWorks
           bool temp = false;
           for (auto it = left.begin(); it != left.end();) {
             const std::string name = it->first.substr(it->first.rfind('/') + 1);
-            const bool is_temp = name.starts_with(".") && name.find(".swfhelper-") != name.npos;
+            const bool is_temp = name.starts_with(".") && name.ends_with(".swfhelper-tmp");
             temp = temp || is_temp;
             it = is_temp ? left.erase(it) : std::next(it);
           }

@@ -364,33 +364,71 @@ TEST_F(FullDisk, NoSpaceLeftIsReportedAndTheOldFileStays) {
   }
 }
 
-TEST(LeftTempFiles, AreRemovedByTheNextRunAndNothingElseIs) {
-  const std::vector<std::string> left = {".s.txt.swfhelper-Ab12Cd", ".t.txt.swfhelper-000000",
-                                         ".other.swfhelper-zzzzzz"};
-  const std::vector<std::string> kept = {".s.txt.swfhelper-Ab12Cd7",
-                                         "s.txt.swfhelper-Ab12Cd",
-                                         ".s.txt.swfhelper-Ab_2Cd",
-                                         ".s.txt.swfhelperXAb12Cd",
-                                         ".hidden",
-                                         "notes.txt"};
+// Leftovers of killed runs on the command's own file, by this build (mkstemp's six characters) or
+// by the Windows build on a shared folder (a process id and a count), are removed; nothing else
+// is: not the temporary files of other lists, not names of an older form, not the list itself.
+TEST(LeftTempFiles, OnlyThoseOfTheFileTheRunLocksAreRemoved) {
   for (const Command& command : Commands()) {
     SCOPED_TRACE(command.label);
     Workspace space;
-    const std::string dir = space.File(command.file).substr(0, space.File(command.file).rfind('/'));
-    WriteBytes(space.File(command.file), command.existing);
+    const std::string file = space.File(command.file);
+    const std::string dir = file.substr(0, file.rfind('/'));
+    const std::string base = file.substr(file.rfind('/') + 1);
+    const std::string other = base == "s.txt" ? "t.txt" : "s.txt";
+    const std::vector<std::string> left = {
+        "." + base + ".Ab12Cd.swfhelper-tmp",
+        "." + base + ".4711-3.swfhelper-tmp",
+        "." + base + "." + std::string(24, 'z') + ".swfhelper-tmp",
+    };
+    const std::vector<std::string> kept = {
+        "." + other + ".Ab12Cd.swfhelper-tmp",  // another list's: its own runs clean it
+        "." + base + ".swfhelper-Ab12Cd",       // the older form
+        "." + base + "..swfhelper-tmp",         // no unique part
+        "." + base + ".Ab_2Cd.swfhelper-tmp",   // a character no run uses
+        "." + base + "." + std::string(25, 'z') + ".swfhelper-tmp",  // longer than any run's
+        base + ".Ab12Cd.swfhelper-tmp",                              // not hidden
+        "." + base + ".Ab12Cd.swfhelper-tmpx",
+        ".notes.swfhelper-old001",
+        ".hidden",
+        "notes.txt",
+    };
+    WriteBytes(file, command.existing);
     for (const std::string& name : left) WriteBytes(dir + "/" + name, "half a list");
     for (const std::string& name : kept) WriteBytes(dir + "/" + name, "keep me");
-    ASSERT_EQ(mkdir((dir + "/.d.swfhelper-abcdef").c_str(), 0755), 0);  // not a file: kept
+    const std::string not_a_file = dir + "/." + base + ".abcdef.swfhelper-tmp";
+    ASSERT_EQ(mkdir(not_a_file.c_str(), 0755), 0);
     const RunResult run = Execute(space.For(command));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadBytes(space.File(command.file)), CleanResult(command));
+    EXPECT_EQ(ReadBytes(file), CleanResult(command));
     for (const std::string& name : left) EXPECT_FALSE(Exists(dir + "/" + name)) << name;
     for (const std::string& name : kept) EXPECT_EQ(ReadBytes(dir + "/" + name), "keep me") << name;
-    EXPECT_TRUE(Exists(dir + "/.d.swfhelper-abcdef"));
+    EXPECT_TRUE(Exists(not_a_file));
   }
 }
 
-// The directory lock: what a run does while another one holds it.
+// A list whose own name has the form of a temporary file of some other name is a list like any
+// other: entering twice keeps both entries (runs once took it for a leftover and removed it).
+TEST(LeftTempFiles, AListNamedLikeATemporaryFileIsKept) {
+  for (const std::string name :
+       {".scores.swfhelper-backup", ".scores.Ab12Cd.swfhelper-tmp", ".s.txt.swfhelper-lock.x"}) {
+    SCOPED_TRACE(name);
+    Workspace space;
+    for (const auto& [player, points] : {std::pair{"Anna", "500"}, {"Bert", "400"}}) {
+      Launch launch;
+      launch.args = {"hs_eintrag", "/" + name, player, points};
+      launch.cwd = space.File("w");
+      const RunResult run = Execute(launch);
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const auto entries = ParseListText(Kind::kSimple, ReadBytes(space.File("w/" + name)));
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].name, "Anna");
+    EXPECT_EQ((*entries)[1].name, "Bert");
+  }
+}
+
+// The lock: what a run does while another program holds the lock file's byte.
 class Lock : public ::testing::Test {
  protected:
   Lock() {
@@ -409,23 +447,22 @@ class Lock : public ::testing::Test {
 
 TEST_F(Lock, ARunGivesUpWithAnErrorWhileAnotherHoldsTheLock) {
   // A temporary file as a run in the middle of writing has it: it must not be touched either.
-  WriteBytes(work_ + "/.s.txt.swfhelper-AbCdEf", "being written");
+  WriteBytes(work_ + "/.s.txt.AbCdEf.swfhelper-tmp", "being written");
+  LockHolder holder(work_ + "/s.txt");
+  ASSERT_TRUE(holder.held());
   const Snapshot before = Take(dir_.path());
-  {
-    DirectoryLockHolder holder(work_);
-    ASSERT_TRUE(holder.held());
-    const RunResult run = Execute(Entry("Neu"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.\n");
-    EXPECT_EQ(Take(dir_.path()), before) << Difference(before, Take(dir_.path()));
-  }
   const RunResult run = Execute(Entry("Neu"));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.\n");
+  EXPECT_EQ(Take(dir_.path()), before) << Difference(before, Take(dir_.path()));
+  holder.Kill();
+  const RunResult again = Execute(Entry("Neu"));
+  EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(ReadBytes(work_ + "/s.txt").find("=Neu&"), std::string::npos);
 }
 
 TEST_F(Lock, ARunWaitsForTheLockAndGoesOnWhenItIsFree) {
-  auto holder = std::make_unique<DirectoryLockHolder>(work_);
+  auto holder = std::make_unique<LockHolder>(work_ + "/s.txt");
   ASSERT_TRUE(holder->held());
   Child run(Entry("Neu"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -437,39 +474,35 @@ TEST_F(Lock, ARunWaitsForTheLockAndGoesOnWhenItIsFree) {
 }
 
 TEST_F(Lock, AKilledHolderDoesNotBlockTheNextRun) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    DirectoryLockHolder lock(work_);
-    const char byte = lock.held() ? 'y' : 'n';
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  LockHolder holder(work_ + "/s.txt");
+  ASSERT_TRUE(holder.held());
+  holder.Kill();
   const RunResult run = Execute(Entry("Neu"));
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
-TEST_F(Lock, TheLockIsOnTheDirectoryOfTheFileALinkLeadsTo) {
+TEST_F(Lock, TheLockIsBesideTheFileALinkLeadsTo) {
   const std::string data = dir_.File("data");
   ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
   WriteBytes(data + "/real.txt", ListText(Kind::kSimple, kTwo));
   ASSERT_EQ(unlink((work_ + "/s.txt").c_str()), 0);
   ASSERT_EQ(symlink("../data/real.txt", (work_ + "/s.txt").c_str()), 0);
-  DirectoryLockHolder holder(data);
+  LockHolder holder(data + "/real.txt");
   ASSERT_TRUE(holder.held());
   const RunResult run = Execute(Entry("Neu"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.\n");
   EXPECT_EQ(ReadBytes(data + "/real.txt"), ListText(Kind::kSimple, kTwo));
+  EXPECT_FALSE(Exists(LockFileBeside(work_ + "/s.txt"))) << "a lock beside the link";
+}
+
+// Each list has a lock of its own: a run on one list does not wait for a run on another in the
+// same folder.
+TEST_F(Lock, ListsInOneFolderDoNotWaitForEachOther) {
+  LockHolder holder(work_ + "/other.txt");
+  ASSERT_TRUE(holder.held());
+  const RunResult run = Execute(Entry("Neu"));
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(Names, AFileNameNearTheLongestAllowedIsWritten) {

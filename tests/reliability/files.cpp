@@ -1,8 +1,9 @@
 #include "reliability/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,16 +146,43 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
          "\n  actual:   " + line(actual) + "\n";
 }
 
-DirectoryLockHolder::DirectoryLockHolder(const std::string& dir) {
-  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-    close(fd_);
-    fd_ = -1;
-  }
+std::string LockFileBeside(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".swfhelper-lock";
 }
 
-DirectoryLockHolder::~DirectoryLockHolder() {
-  if (fd_ >= 0) close(fd_);
+LockHolder::LockHolder(const std::string& path) {
+  const std::string lock_file = LockFileBeside(path);
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(ready[0]);
+    const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    const char byte = fd >= 0 && fcntl(fd, F_SETLKW, &range) == 0 ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  held_ = pid_ > 0 && read(ready[0], &byte, 1) == 1 && byte == 'y';
+  close(ready[0]);
+}
+
+LockHolder::~LockHolder() { Kill(); }
+
+void LockHolder::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  held_ = false;
 }
 
 }  // namespace swf::reliability

@@ -43,17 +43,24 @@ std::string Difference(const Snapshot& expected, const Snapshot& actual);
 // Where two texts first differ, by line, for failure messages; empty when they are equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
-// Holds an exclusive flock on a directory until destroyed, as the program's runs do.
-class DirectoryLockHolder {
+// The lock file the program keeps beside the file at `path`: ".<name>.swfhelper-lock".
+std::string LockFileBeside(const std::string& path);
+
+// Holds the lock of the file at `path` as any other program on the share may: a child process
+// takes a plain fcntl write lock (F_SETLK) on byte 0 of the lock file beside it and keeps it until
+// the holder is destroyed or Kill()ed.
+class LockHolder {
  public:
-  explicit DirectoryLockHolder(const std::string& dir);
-  ~DirectoryLockHolder();
-  DirectoryLockHolder(const DirectoryLockHolder&) = delete;
-  DirectoryLockHolder& operator=(const DirectoryLockHolder&) = delete;
-  bool held() const { return fd_ >= 0; }
+  explicit LockHolder(const std::string& path);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+  void Kill();  // SIGKILL: the system drops the lock
 
  private:
-  int fd_ = -1;
+  int pid_ = -1;
+  bool held_ = false;
 };
 
 }  // namespace swf::reliability

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,12 @@ Child::Child(const Launch& launch) {
     add_asan_option("verify_asan_link_order=0");
   }
   if (!launch.leak_check) add_asan_option("detect_leaks=0");
+  // An allocation that cannot be had throws std::bad_alloc, as it does without the sanitizer.
+  add_asan_option("allocator_may_return_null=1");
+#ifdef SWF_SANITIZED
+  if (launch.memory_limit)
+    add_asan_option("max_allocation_size=" + std::to_string(*launch.memory_limit));
+#endif
   if (!asan_options.empty()) overrides.emplace_back("ASAN_OPTIONS", asan_options);
   overrides.insert(overrides.end(), launch.env.begin(), launch.env.end());
   std::vector<std::string> env_text = Environment(overrides);
@@ -71,6 +78,7 @@ Child::Child(const Launch& launch) {
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const char* cwd = launch.cwd.c_str();
+  const char* stdout_path = launch.stdout_path ? launch.stdout_path->c_str() : nullptr;
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -79,7 +87,23 @@ Child::Child(const Launch& launch) {
     dup2(err_pipe[1], 2);
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
+    if (stdout_path != nullptr) {
+      const int out_fd = open(stdout_path, O_WRONLY);
+      if (out_fd < 0 || dup2(out_fd, 1) < 0) _exit(125);
+    }
     if (launch.umask) umask(*launch.umask);
+    if (launch.file_size_limit) {
+      const rlimit limit{static_cast<rlim_t>(*launch.file_size_limit),
+                         static_cast<rlim_t>(*launch.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+#ifndef SWF_SANITIZED
+    if (launch.memory_limit) {
+      const rlimit limit{static_cast<rlim_t>(*launch.memory_limit),
+                         static_cast<rlim_t>(*launch.memory_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
+#endif
     if (launch.uid) {
       if (setgroups(0, nullptr) != 0 || setgid(launch.gid) != 0 || setuid(*launch.uid) != 0)
         _exit(126);
@@ -155,8 +179,7 @@ int RunCount(const char* variable, int plain, int sanitized) {
 std::vector<std::string> TempFilesIn(const std::string& dir) {
   std::vector<std::string> temps;
   for (const std::string& name : e2e::ListDir(dir)) {
-    if (name.starts_with(".") && name.find(".swfhelper-") != std::string::npos)
-      temps.push_back(name);
+    if (name.starts_with(".") && name.ends_with(".swfhelper-tmp")) temps.push_back(name);
   }
   return temps;
 }

@@ -25,6 +25,13 @@ struct Launch {
   // A program built with AddressSanitizer looks for leaks at exit, which makes every run several
   // times slower; bulk runs may turn that off (the other tests keep it).
   bool leak_check = true;
+  // Limits of the run: the largest file it may write (ulimit -f), and the largest memory it may
+  // ask for (the address space; in a sanitizer build, which needs a vast address space of its
+  // own, the largest single allocation instead).
+  std::optional<long> file_size_limit;
+  std::optional<long> memory_limit;
+  // Standard output goes to this file (e.g. /dev/full) instead of being collected.
+  std::optional<std::string> stdout_path;
 };
 
 // A started run whose output is collected when it is waited for.
@@ -63,7 +70,7 @@ std::optional<Unprivileged> UnprivilegedUser();
 // when the program is built with sanitizers (each run then takes several times as long).
 int RunCount(const char* variable, int plain, int sanitized);
 
-// The names of the program's temporary files (".<name>.swfhelper-XXXXXX") in a directory.
+// The names of the program's temporary files (".<name>.<unique>.swfhelper-tmp") in a directory.
 std::vector<std::string> TempFilesIn(const std::string& dir);
 
 }  // namespace swf::reliability
