@@ -52,6 +52,10 @@ add_test(NAME windows.read_only_folder
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
 set_tests_properties(windows.read_only_folder PROPERTIES SKIP_RETURN_CODE 77)
 
+add_test(NAME windows.attributes_kept
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/attributes_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+
 # Two Wine prefixes (two PCs) and the Linux program of the dev preset on one shared folder.
 set(SWFHELPER_HOST_PROGRAM ${PROJECT_SOURCE_DIR}/build/dev/swfhelper CACHE FILEPATH
     "The program built for this machine (cmake --build --preset dev)")

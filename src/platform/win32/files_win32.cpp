@@ -13,6 +13,9 @@ namespace {
 
 constexpr DWORD kReplaceWaitMs = 2000;  // how long a reader may keep the old file open
 constexpr DWORD kReplaceRetryMs = 25;
+// What a list keeps of its attributes when it is rewritten (the archive bit marks the change).
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The error code a failure reports for a Windows error.
 int FileCode(DWORD error) {
@@ -31,15 +34,20 @@ bool IsRegularFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Writes `content` to a new file beside `target` and returns its name. Throws on failure,
-// leaving no file behind. The name is the one the lock's clean-up knows as a leftover.
-std::wstring WriteTempBeside(const std::wstring& target, const std::string& content) {
+// A temporary file beside the list, and the name the old list has for a moment while the
+// temporary one takes its place. Both are names the lock's clean-up knows as leftovers.
+struct TempFile {
+  std::wstring path;
+  std::wstring backup;
+};
+
+// Writes `content` to a new file beside `target`. Throws on failure, leaving no file behind.
+TempFile WriteTempBeside(const std::wstring& target, const std::string& content) {
   const ListPlace place = PlaceOf(target);
-  const std::string unique = std::to_string(GetCurrentProcessId()) + "-";
   for (unsigned attempt = 0;; ++attempt) {
-    const std::wstring temp =
-        place.folder + L"\\" +
-        WideFromUtf8(TempFileName(place.base, unique + std::to_string(attempt)));
+    const std::string unique =
+        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    const std::wstring temp = place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique));
     Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -61,10 +69,51 @@ std::wstring WriteTempBeside(const std::wstring& target, const std::string& cont
     }
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
     if (error == ERROR_SUCCESS && !CloseHandle(file.Release())) error = GetLastError();
-    if (error == ERROR_SUCCESS) return temp;
+    if (error == ERROR_SUCCESS) {
+      return {temp, place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique + "-old"))};
+    }
     file.Close();
     DeleteFileW(temp.c_str());
     Fail(error);
+  }
+}
+
+// Moves the temporary file to where no list is yet.
+DWORD PutInPlaceOfNothing(const TempFile& temp, const std::wstring& target) {
+  if (MoveFileExW(temp.path.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return ERROR_SUCCESS;
+  }
+  return GetLastError();
+}
+
+// Puts the temporary file in the place of the existing list so that the list keeps what it
+// had. Whenever this reports an error the old list is whole at its place again.
+DWORD PutInPlaceOfList(const TempFile& temp, const std::wstring& target) {
+  if (ReplaceFileW(target.c_str(), temp.path.c_str(), temp.backup.c_str(),
+                   REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+    DeleteFileW(temp.backup.c_str());
+    return ERROR_SUCCESS;
+  }
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      // The old list has its backup name and the new one could not take its place: the old one
+      // goes back. Should even that fail, the old content stays in the backup file.
+      if (!MoveFileExW(temp.backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD restore_error = GetLastError();
+        DeleteFileW(temp.path.c_str());
+        Fail(restore_error);
+      }
+      return error;
+    case ERROR_FILE_NOT_FOUND:
+      // The list went away meanwhile (a run without the lock): a new list, then.
+      if (!IsRegularFile(Attributes(target))) return PutInPlaceOfNothing(temp, target);
+      return error;
+    default:
+      // Also ERROR_UNABLE_TO_REMOVE_REPLACED and ERROR_UNABLE_TO_MOVE_REPLACEMENT: both files
+      // keep their names.
+      return error;
   }
 }
 
@@ -110,21 +159,30 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     Fail(ERROR_ACCESS_DENIED);
   }
-  const std::wstring temp = WriteTempBeside(target, content);
+  const TempFile temp = WriteTempBeside(target, content);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // The list keeps its attributes; ReplaceFileW copies them, as it keeps the ACL, owner,
+    // encryption and creation time, but not every system does: set them on the new file too.
+    const DWORD kept = attributes & kKeptAttributes;
+    SetFileAttributesW(temp.path.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+  }
   // Windows refuses to replace a file another program holds open (a movie reading the list):
   // try again for a while before giving up.
   const DWORD start = GetTickCount();
-  while (!MoveFileExW(temp.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  for (;;) {
+    const DWORD error = attributes != INVALID_FILE_ATTRIBUTES ? PutInPlaceOfList(temp, target)
+                                                              : PutInPlaceOfNothing(temp, target);
+    if (error == ERROR_SUCCESS) return;
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                      error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
     // Unsigned difference: right across the wrap of the tick count.
     if (held && IsRegularFile(Attributes(target)) && GetTickCount() - start < kReplaceWaitMs) {
       Sleep(kReplaceRetryMs);
       continue;
     }
-    DeleteFileW(temp.c_str());
-    Fail(error);
+    DeleteFileW(temp.path.c_str());
+    Fail(held ? ERROR_ACCESS_DENIED : error);
   }
 }
 

@@ -214,6 +214,34 @@ TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }
 
+// A rewritten list keeps its attributes; a new list gets none of the temporary file's.
+TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"hidden system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"plain", FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& c : cases) {
+    const std::string list = Path(std::string(c.name) + ".txt");
+    Put(list, "old");
+    ASSERT_TRUE(SetFileAttributesA(list.c_str(), c.attributes));
+    platform_->ReplaceFile(list, "new");
+    EXPECT_EQ(Get(list), "new") << c.name;
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesA(list.c_str()) & kept, c.attributes & kept) << c.name;
+  }
+  platform_->ReplaceFile(Path("new.txt"), "x");
+  EXPECT_EQ(GetFileAttributesA(Path("new.txt").c_str()) &
+                (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+            0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"hidden system.txt", "hidden.txt", "new.txt",
+                                               "plain.txt", "system.txt"}));
+}
+
 // A program that reads the list (a movie) keeps it open for a moment: the replace waits.
 TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
   Put(Path("s.txt"), "old");
@@ -234,9 +262,8 @@ TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
 
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
   Put(Path("s.txt"), "old");
-  const HANDLE reader =
-      CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const Clock::time_point start = Clock::now();
   const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
