@@ -5,9 +5,9 @@
 namespace swf::win32 {
 namespace {
 
-// The core's paths are in the ANSI code page, as the command line and the current directory
-// are taken.
-constexpr UINT kPathCodePage = CP_ACP;
+// The core's paths are UTF-8: the platform takes the command line and the current directory in
+// UTF-16 and hands them on in UTF-8, so no name is ever squeezed into the ANSI code page.
+constexpr UINT kPathCodePage = CP_UTF8;
 
 // `path` made absolute and normalised the way Windows opens it ("." and "..", "/" as "\",
 // trailing dots and blanks of a name dropped); `path` itself if that fails.
@@ -25,9 +25,22 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
+// `full` in the form that is not cut at MAX_PATH characters, when it is that long.
+std::wstring WithoutLengthLimit(const std::wstring& full) {
+  if (full.size() < MAX_PATH || full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) {
+    return full;
+  }
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
 }  // namespace
 
-std::wstring WidePath(const std::string& path) { return Widen(path, kPathCodePage); }
+std::wstring WidePath(const std::string& path) {
+  const std::wstring wide = Widen(path, kPathCodePage);
+  if (wide.size() < MAX_PATH) return wide;
+  return WithoutLengthLimit(FullPath(wide));
+}
 
 std::wstring WideFromUtf8(std::string_view text) { return Widen(text, CP_UTF8); }
 

@@ -214,6 +214,52 @@ TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }
 
+// File names are UTF-8 to the core: any name the file system takes, whatever the ANSI code page.
+TEST_F(Win32PlatformTest, FileNamesAreUtf8) {
+  const std::string name =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";  // Łódź ソフト
+  const std::wstring wide = std::wstring(dir_.begin(), dir_.end()) +
+                            L"\\\x0141\x00F3"
+                            L"d\x017A \x30BD\x30D5\x30C8.txt";
+  EXPECT_FALSE(platform_->FileExists(Path(name)));
+  const auto lock = platform_->LockFile(Path(name));
+  platform_->ReplaceFile(Path(name), "one");
+  platform_->ReplaceFile(Path(name), "two");
+  EXPECT_TRUE(platform_->FileExists(Path(name)));
+  EXPECT_EQ(Get(Path(name)), "two");
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << "the name as given";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"." + name + ".swfhelper-lock", name}));
+}
+
+// A folder deeper than MAX_PATH characters holds lists like any other.
+TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
+  std::wstring deep(dir_.begin(), dir_.end());
+  while (deep.size() < MAX_PATH + 40) {
+    deep += L"\\" + std::wstring(40, L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  const std::string list = std::string(deep.begin(), deep.end()) + "\\s.txt";
+  EXPECT_FALSE(platform_->FileExists(list));
+  const auto lock = platform_->LockFile(list);
+  ASSERT_NE(lock, nullptr);
+  platform_->ReplaceFile(list, "one");
+  platform_->ReplaceFile(list, "two");
+  EXPECT_TRUE(platform_->FileExists(list));
+  EXPECT_EQ(Get(list), "two");
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((L"\\\\?\\" + deep + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << GetLastError();
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
+}
+
 // A rewritten list keeps its attributes; a new list gets none of the temporary file's.
 TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
   const struct {
