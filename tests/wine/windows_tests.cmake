@@ -49,7 +49,7 @@ add_test(NAME windows.lock_spellings
 
 add_test(NAME windows.read_only_folder
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/read_only_folder_test.sh ${wine_run}
-                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> $<TARGET_FILE:swf_lock_holder>)
 set_tests_properties(windows.read_only_folder PROPERTIES SKIP_RETURN_CODE 77)
 
 add_test(NAME windows.attributes_kept

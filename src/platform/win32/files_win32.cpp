@@ -41,41 +41,57 @@ struct TempFile {
   std::wstring backup;
 };
 
-// Writes `content` to a new file beside `target`. Throws on failure, leaving no file behind.
-TempFile WriteTempBeside(const std::wstring& target, const std::string& content) {
+// Writes all of `content` to `file` at its position; the Windows error, or ERROR_SUCCESS.
+DWORD WriteAll(HANDLE file, std::string_view content) {
+  while (!content.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, content.data(), chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    content.remove_prefix(written);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Writes `content` to a new file beside `target` into `temp`. Returns the Windows error of
+// making the file, leaving no file behind; throws on any later failure, also leaving none.
+DWORD WriteTempBeside(const std::wstring& target, const std::string& content, TempFile& temp) {
   const ListPlace place = PlaceOf(target);
   for (unsigned attempt = 0;; ++attempt) {
     const std::string unique =
         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    const std::wstring temp = place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique));
-    Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temp.path = place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique));
+    temp.backup = place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique + "-old"));
+    Handle file(CreateFileW(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS && attempt < 100) continue;
-      Fail(error);
+      return error;
     }
-    std::string_view rest = content;
-    DWORD error = ERROR_SUCCESS;
-    while (!rest.empty() && error == ERROR_SUCCESS) {
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 20));
-      DWORD written = 0;
-      if (!WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) {
-        error = GetLastError();
-      } else if (written == 0) {
-        error = ERROR_DISK_FULL;
-      }
-      rest.remove_prefix(written);
-    }
+    DWORD error = WriteAll(file.get(), content);
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
     if (error == ERROR_SUCCESS && !CloseHandle(file.Release())) error = GetLastError();
-    if (error == ERROR_SUCCESS) {
-      return {temp, place.folder + L"\\" + WideFromUtf8(TempFileName(place.base, unique + "-old"))};
-    }
+    if (error == ERROR_SUCCESS) return error;
     file.Close();
-    DeleteFileW(temp.c_str());
+    DeleteFileW(temp.path.c_str());
     Fail(error);
   }
+}
+
+// For a list whose folder refuses a temporary file: the new content written over the old, the
+// file cut to its length and flushed (the lock holds off other runs meanwhile). A crash in the
+// middle can leave a torn list; nothing else can be done there. False when the list cannot be
+// opened for writing either.
+bool WriteInPlace(const std::wstring& target, const std::string& content) {
+  Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return false;
+  DWORD error = WriteAll(file.get(), content);
+  if (error == ERROR_SUCCESS && !SetEndOfFile(file.get())) error = GetLastError();
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = GetLastError();
+  if (error != ERROR_SUCCESS) Fail(error);
+  return true;
 }
 
 // Moves the temporary file to where no list is yet.
@@ -153,13 +169,26 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceWholeFile(const std::string& path, const std::string& content) {
-  const std::wstring target = WidePath(path);
-  const DWORD attributes = Attributes(target);
+  const std::wstring given = WidePath(path);
+  const DWORD attributes = Attributes(given);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     Fail(ERROR_ACCESS_DENIED);
   }
-  const TempFile temp = WriteTempBeside(target, content);
+  // An existing list by the name it has in its folder: replacing it moves the old one away
+  // first, and a short 8.3 spelling would then name a new file (where short names are made up,
+  // as on a Samba share) instead of the list.
+  const ListPlace place = PlaceOf(given);
+  const std::wstring target = attributes == INVALID_FILE_ATTRIBUTES || place.base.empty()
+                                  ? given
+                                  : place.folder + L"\\" + WideFromUtf8(place.base);
+  TempFile temp;
+  const DWORD temp_error = WriteTempBeside(target, content, temp);
+  if (temp_error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      WriteInPlace(target, content)) {
+    return;
+  }
+  if (temp_error != ERROR_SUCCESS) Fail(temp_error);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // The list keeps its attributes; ReplaceFileW copies them, as it keeps the ACL, owner,
     // encryption and creation time, but not every system does: set them on the new file too.

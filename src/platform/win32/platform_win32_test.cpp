@@ -260,6 +260,20 @@ TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
   EXPECT_EQ(names, (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
 }
 
+// A list named by its 8.3 name or in another case is replaced under its own name.
+TEST_F(Win32PlatformTest, ReplaceFileByAnotherSpellingReplacesTheList) {
+  const std::string list = Path("bestenliste.txt");
+  Put(list, "old");
+  char short_name[MAX_PATH];
+  ASSERT_GT(GetShortPathNameA(list.c_str(), short_name, MAX_PATH), 0u);
+  ASSERT_STRNE(short_name, list.c_str()) << "no 8.3 name here";
+  platform_->ReplaceFile(short_name, "new");
+  EXPECT_EQ(Get(list), "new");
+  platform_->ReplaceFile(Path("BESTENLISTE.TXT"), "newer");
+  EXPECT_EQ(Get(list), "newer");
+  EXPECT_EQ(Names(), std::vector<std::string>{"bestenliste.txt"});
+}
+
 // A rewritten list keeps its attributes; a new list gets none of the temporary file's.
 TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
   const struct {
