@@ -39,9 +39,40 @@ set_tests_properties(windows.e2e PROPERTIES
   REQUIRED_FILES ${SWFHELPER_HOST_E2E_TESTS}
   ENVIRONMENT "SWFHELPER_EXE=$<TARGET_FILE:swfhelper>;SWFHELPER_LAUNCHER=${wine_run_words} $<TARGET_FILE:swf_launch>")
 
+# Holds the lock of a list through the program's own platform code, for the lock tests.
+add_executable(swf_lock_holder ${CMAKE_CURRENT_LIST_DIR}/lock_holder.cpp)
+target_link_libraries(swf_lock_holder PRIVATE swfplatform)
+
+add_test(NAME windows.lock_spellings
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/lock_spelling_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> $<TARGET_FILE:swf_lock_holder>)
+
+add_test(NAME windows.read_only_folder
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/read_only_folder_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> $<TARGET_FILE:swf_lock_holder>)
+set_tests_properties(windows.read_only_folder PROPERTIES SKIP_RETURN_CODE 77)
+
+add_test(NAME windows.attributes_kept
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/attributes_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+
+# Two Wine prefixes (two PCs) and the Linux program of the dev preset on one shared folder.
+set(SWFHELPER_HOST_PROGRAM ${PROJECT_SOURCE_DIR}/build/dev/swfhelper CACHE FILEPATH
+    "The program built for this machine (cmake --build --preset dev)")
+add_test(NAME windows.shared_folder
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/shared_folder_test.sh ${wine_run}
+                 ${PROJECT_BINARY_DIR}/wine-second $<TARGET_FILE:swfhelper>
+                 ${SWFHELPER_HOST_PROGRAM})
+set_tests_properties(windows.shared_folder PROPERTIES REQUIRED_FILES ${SWFHELPER_HOST_PROGRAM})
+
 # The box test finds boxes by their title on the display, so no other test may show boxes then.
 # (The launcher tells its own program's boxes from others'.)
 set_tests_properties(windows.e2e PROPERTIES RESOURCE_LOCK boxes_e2e)
 set_tests_properties(windows.command_line PROPERTIES RESOURCE_LOCK boxes_command_line)
+set_tests_properties(windows.lock_spellings PROPERTIES RESOURCE_LOCK boxes_lock_spellings)
+set_tests_properties(windows.shared_folder PROPERTIES RESOURCE_LOCK boxes_shared_folder)
+set_tests_properties(windows.read_only_folder PROPERTIES RESOURCE_LOCK boxes_read_only_folder)
 set_tests_properties(windows.message_boxes PROPERTIES
-  RESOURCE_LOCK "boxes_e2e;boxes_command_line")
+  RESOURCE_LOCK
+  "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
+

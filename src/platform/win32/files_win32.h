@@ -9,7 +9,8 @@ namespace swf::win32 {
 // Throws the file failure for a Windows error code.
 [[noreturn]] void Fail(DWORD error = GetLastError());
 
-// True when `path` names an existing file; a directory is not a file.
+// True when `path` names an existing file; a directory is not a file. Only "no such file" and
+// "no such folder" mean missing: any other failure to look is thrown.
 bool IsFile(const std::string& path);
 
 // The whole content of the file at `path`.

@@ -12,6 +12,7 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/win32/temp_names.h"
 
 namespace swf {
 namespace {
@@ -159,6 +160,15 @@ TEST_F(Win32PlatformTest, OnlyRegularFilesExist) {
   EXPECT_FALSE(platform_->FileExists(Path("missing\\s.txt")));
 }
 
+// A list that cannot be examined is not taken for missing (it would be written over): only
+// "no such file" and "no such folder" say missing.
+TEST_F(Win32PlatformTest, FileExistsReportsWhatItCannotExamine) {
+  Put(Path("s.txt"), "x");
+  EXPECT_FALSE(platform_->FileExists(Path("s.txt\\x")));
+  EXPECT_EQ(CodeOf([&] { platform_->FileExists(Path("a?b")); }), ERROR_INVALID_NAME);
+  EXPECT_EQ(CodeOf([&] { platform_->FileExists(Path("a*")); }), ERROR_INVALID_NAME);
+}
+
 TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
   const std::string content("&n1=J\xFCrgen\r\n\0\x1A\xFF", 15);
   Put(Path("s.txt"), content);
@@ -204,6 +214,94 @@ TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }
 
+// File names are UTF-8 to the core: any name the file system takes, whatever the ANSI code page.
+TEST_F(Win32PlatformTest, FileNamesAreUtf8) {
+  const std::string name =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";  // Łódź ソフト
+  const std::wstring wide = std::wstring(dir_.begin(), dir_.end()) +
+                            L"\\\x0141\x00F3"
+                            L"d\x017A \x30BD\x30D5\x30C8.txt";
+  EXPECT_FALSE(platform_->FileExists(Path(name)));
+  const auto lock = platform_->LockFile(Path(name));
+  platform_->ReplaceFile(Path(name), "one");
+  platform_->ReplaceFile(Path(name), "two");
+  EXPECT_TRUE(platform_->FileExists(Path(name)));
+  EXPECT_EQ(Get(Path(name)), "two");
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << "the name as given";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"." + name + ".swfhelper-lock", name}));
+}
+
+// A folder deeper than MAX_PATH characters holds lists like any other.
+TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
+  std::wstring deep(dir_.begin(), dir_.end());
+  while (deep.size() < MAX_PATH + 40) {
+    deep += L"\\" + std::wstring(40, L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  const std::string list = std::string(deep.begin(), deep.end()) + "\\s.txt";
+  EXPECT_FALSE(platform_->FileExists(list));
+  const auto lock = platform_->LockFile(list);
+  ASSERT_NE(lock, nullptr);
+  platform_->ReplaceFile(list, "one");
+  platform_->ReplaceFile(list, "two");
+  EXPECT_TRUE(platform_->FileExists(list));
+  EXPECT_EQ(Get(list), "two");
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((L"\\\\?\\" + deep + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << GetLastError();
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
+}
+
+// A list named by its 8.3 name or in another case is replaced under its own name.
+TEST_F(Win32PlatformTest, ReplaceFileByAnotherSpellingReplacesTheList) {
+  const std::string list = Path("bestenliste.txt");
+  Put(list, "old");
+  char short_name[MAX_PATH];
+  ASSERT_GT(GetShortPathNameA(list.c_str(), short_name, MAX_PATH), 0u);
+  ASSERT_STRNE(short_name, list.c_str()) << "no 8.3 name here";
+  platform_->ReplaceFile(short_name, "new");
+  EXPECT_EQ(Get(list), "new");
+  platform_->ReplaceFile(Path("BESTENLISTE.TXT"), "newer");
+  EXPECT_EQ(Get(list), "newer");
+  EXPECT_EQ(Names(), std::vector<std::string>{"bestenliste.txt"});
+}
+
+// A rewritten list keeps its attributes; a new list gets none of the temporary file's.
+TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"hidden system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"plain", FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& c : cases) {
+    const std::string list = Path(std::string(c.name) + ".txt");
+    Put(list, "old");
+    ASSERT_TRUE(SetFileAttributesA(list.c_str(), c.attributes));
+    platform_->ReplaceFile(list, "new");
+    EXPECT_EQ(Get(list), "new") << c.name;
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesA(list.c_str()) & kept, c.attributes & kept) << c.name;
+  }
+  platform_->ReplaceFile(Path("new.txt"), "x");
+  EXPECT_EQ(GetFileAttributesA(Path("new.txt").c_str()) &
+                (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+            0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"hidden system.txt", "hidden.txt", "new.txt",
+                                               "plain.txt", "system.txt"}));
+}
+
 // A program that reads the list (a movie) keeps it open for a moment: the replace waits.
 TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
   Put(Path("s.txt"), "old");
@@ -224,9 +322,8 @@ TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
 
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
   Put(Path("s.txt"), "old");
-  const HANDLE reader =
-      CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const Clock::time_point start = Clock::now();
   const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
@@ -240,47 +337,52 @@ TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFi
 }
 
 TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
-  std::unique_ptr<Platform::Lock> held;
-  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  // Another holder: a thread of its own (a mutex is owned by a thread).
-  std::thread holder([&] {
-    held = platform_->LockFile(Path("s.txt"));
-    SetEvent(taken);
-    WaitForSingleObject(release, INFINITE);
-    held.reset();
-  });
-  WaitForSingleObject(taken, INFINITE);
+  std::unique_ptr<Platform::Lock> held = platform_->LockFile(Path("s.txt"));
   ASSERT_NE(held, nullptr);
 
-  // File names differ in case only: the same file, so the same lock.
-  Clock::time_point start = Clock::now();
-  EXPECT_EQ(CodeOf([&] { platform_->LockFile(dir_ + "/S.TXT"); }), 33);
+  // Another handle of the lock file, as another run has it, waits and gives up.
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(CodeOf([&] { platform_->LockFile(Path("s.txt")); }), 33);
   EXPECT_GE(SecondsSince(start), 4.9);
   EXPECT_EQ(FileErrorMessage(33), "E/A-Fehler 33");
 
-  start = Clock::now();
   EXPECT_NE(platform_->LockFile(Path("t.txt")), nullptr) << "another file is not locked";
-  EXPECT_LT(SecondsSince(start), 1.0);
+  held.reset();
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr) << "let go";
 
-  SetEvent(release);
-  holder.join();
-  start = Clock::now();
-  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
-  EXPECT_LT(SecondsSince(start), 1.0);
-  EXPECT_TRUE(Names().empty()) << "a lock leaves no file behind";
-  CloseHandle(taken);
-  CloseHandle(release);
+  // The lock files stay, hidden and empty, one per file.
+  EXPECT_EQ(Names(), (std::vector<std::string>{".s.txt.swfhelper-lock", ".t.txt.swfhelper-lock"}));
+  const DWORD attributes = GetFileAttributesA(Path(".s.txt.swfhelper-lock").c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+  EXPECT_EQ(Get(Path(".s.txt.swfhelper-lock")), "");
+}
+
+// The lock belongs to the file, not to the spelling of its name.
+TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
+  const std::string list = Path("bestenliste.txt");
+  Put(list, "x");
+  char short_name[MAX_PATH];
+  ASSERT_GT(GetShortPathNameA(list.c_str(), short_name, MAX_PATH), 0u);
+  ASSERT_STRNE(short_name, list.c_str()) << "no 8.3 name here";
+  std::string upper = list;
+  CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+  std::string other_form = dir_ + "\\.\\bestenliste.txt.";
+  std::replace(other_form.begin(), other_form.end(), '\\', '/');
+  // Each spelling holds the lock while the next one waits for it in vain.
+  const std::string spellings[] = {list, short_name, upper, other_form};
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    const std::string& holder = spellings[i];
+    const std::string& waiter = spellings[(i + 1) % std::size(spellings)];
+    const auto held = platform_->LockFile(holder);
+    ASSERT_NE(held, nullptr) << holder;
+    EXPECT_EQ(CodeOf([&] { platform_->LockFile(waiter); }), 33) << holder << " / " << waiter;
+  }
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{".bestenliste.txt.swfhelper-lock", "bestenliste.txt"}));
 }
 
 TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
-  // A thread that ends holding the lock abandons it; the next one gets it at once.
-  std::thread([&] { platform_->LockFile(Path("s.txt")).release(); }).join();
-  Clock::time_point start = Clock::now();
-  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
-  EXPECT_LT(SecondsSince(start), 1.0);
-
-  // The same for another process that ends while it holds the lock.
+  // A process that ends while it holds the lock: the system lets go of it.
   const std::string path = Path("t.txt");
   EXPECT_EXIT(
       {
@@ -288,9 +390,78 @@ TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
         ExitProcess(lock != nullptr ? 7 : 8);  // ends without releasing
       },
       ::testing::ExitedWithCode(7), "");
-  start = Clock::now();
+  const Clock::time_point start = Clock::now();
   EXPECT_NE(platform_->LockFile(path), nullptr);
   EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+// Temporary files of killed runs go when the next run holds the lock; nothing else does.
+TEST_F(Win32PlatformTest, TheLockHolderRemovesOnlyLeftoversOfItsOwnList) {
+  Put(Path("s.txt"), "list");
+  const std::vector<std::string> leftovers = {".s.txt.99-1.swfhelper-tmp",
+                                              ".s.txt.Ab3xYz.swfhelper-tmp"};
+  const std::vector<std::string> kept = {".s.txt.a_b.swfhelper-tmp",
+                                         ".s.txt..swfhelper-tmp",
+                                         ".s.txt.1-0.swfhelper-tmp.x",
+                                         ".t.txt.1-0.swfhelper-tmp",
+                                         ".s.txt.notes",
+                                         "~s.txt.1-0.swfhelper.tmp",
+                                         ".s.txt.1234567890123456789012345.swfhelper-tmp"};
+  for (const auto& name : leftovers) Put(Path(name), "old");
+  for (const auto& name : kept) Put(Path(name), "keep");
+  ASSERT_TRUE(CreateDirectoryA(Path(".s.txt.5-5.swfhelper-tmp").c_str(), nullptr));
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"s.txt", ".s.txt.swfhelper-lock", ".s.txt.5-5.swfhelper-tmp"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}
+
+TEST(Win32TempNames, NamesBesideAListAreShortAndUnambiguous) {
+  EXPECT_EQ(win32::LockFileName("s.txt"), ".s.txt.swfhelper-lock");
+  EXPECT_EQ(win32::TempFileName("s.txt", "12-0"), ".s.txt.12-0.swfhelper-tmp");
+  const std::string two_hundred(200, 'a');
+  EXPECT_EQ(win32::ShortBase(two_hundred), two_hundred);
+  // 64-bit FNV-1a of 201 times "a", computed independently.
+  EXPECT_EQ(win32::ShortBase(two_hundred + "a"), two_hundred + "~9a253eda0ce95884");
+  const std::string longest(255, 'x');
+  EXPECT_LE(win32::TempFileName(longest, std::string(24, '9')).size(), 257u);
+  EXPECT_LE(win32::LockFileName(longest).size(), 255u);
+  const struct {
+    const char* name;
+    bool temp;
+  } cases[] = {
+      {".s.txt.1-0.swfhelper-tmp", true},
+      {".s.txt.AbC-09.swfhelper-tmp", true},
+      {".s.txt.swfhelper-tmp", false},
+      {".s.txt..swfhelper-tmp", false},
+      {".s.txt.a.b.swfhelper-tmp", false},
+      {".s.txt.a b.swfhelper-tmp", false},
+      {".s.txt.swfhelper-lock", false},
+      {"s.txt", false},
+      {"..s.txt.1-0.swfhelper-tmp", false},
+      {".S.TXT.1-0.swfhelper-tmp", false},
+      {".s.txt.1-0.swfhelper-tmp~", false},
+      {".s.txt.123456789012345678901234.swfhelper-tmp", true},
+      {".s.txt.1234567890123456789012345.swfhelper-tmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::IsTempFileName(c.name, "s.txt"), c.temp) << c.name;
+  const std::string long_base(230, 'b');
+  EXPECT_TRUE(win32::IsTempFileName(win32::TempFileName(long_base, "7-1"), long_base));
+  EXPECT_FALSE(win32::IsTempFileName(win32::TempFileName(long_base, "7-1"), long_base + "c"));
+}
+
+// A name too long for "." + name + a suffix still gets its temporary and lock files.
+TEST_F(Win32PlatformTest, AListWithALongNameIsLockedAndReplaced) {
+  const std::string name(240, 'n');
+  const auto lock = platform_->LockFile(Path(name));
+  ASSERT_NE(lock, nullptr);
+  platform_->ReplaceFile(Path(name), "new");
+  EXPECT_EQ(Get(Path(name)), "new");
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], win32::LockFileName(name));
+  EXPECT_EQ(names[1], name);
 }
 
 }  // namespace

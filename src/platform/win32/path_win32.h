@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win32/windows_api.h"
+
+namespace swf::win32 {
+
+// A path as the core hands it to the platform (UTF-8), in the form the ...W calls take; a path
+// of MAX_PATH characters or more in its "\\?\" form, which has no such limit.
+std::wstring WidePath(const std::string& path);
+
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+
+// Where a list lies and what it is called there: `folder` without a trailing separator, and
+// `base`, its file name in UTF-8 as the folder holds it (its long name in its own case when it
+// exists, whatever spelling `path` used), so that every spelling of one file gives one base.
+// `base` is empty when the path names no file in a folder (e.g. it ends with a separator).
+struct ListPlace {
+  std::wstring folder;
+  std::string base;
+};
+ListPlace PlaceOf(const std::wstring& path);
+
+}  // namespace swf::win32

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Machines that share only the files: the Windows program in two Wine prefixes (each with its own
+# wineserver, like two PCs on one network share) and the Linux program, all at once on one simple
+# list, one timed list and one config.dat in one folder. Afterwards each file must hold what a
+# serial run of the same entries gives. Every entry has its own points and its own key, so that
+# result does not depend on the order of the runs; the lists are compared byte for byte, the
+# settings as a set of pairs (a new key goes to the end).
+# shared_folder_test.sh WINE_RUN PREFIX SECOND_PREFIX PROGRAM LINUX_PROGRAM [ROUNDS]
+# SWFHELPER_SHARED_SIDES="1 2" leaves the Linux program out of the runs at once.
+set -u
+wine_run=$1 prefix=$2 second_prefix=$3 program=$4 linux_program=$5 rounds=${6:-8}
+export LC_ALL=C
+work=$(mktemp -d)
+trap 'rm -rf "$work"; WINEPREFIX="$second_prefix" wineserver -k 2>/dev/null' EXIT
+workers=2  # per side
+# The sides that run at once: 1 and 2 the two Wine prefixes, 3 the Linux program.
+sides=${SWFHELPER_SHARED_SIDES:-1 2 3}
+
+# The commands of one worker: side S (1..3), worker W, round I give the entry S.W.I.
+commands() {
+  local side=$1 worker=$2 i name points
+  for ((i = 1; i <= rounds; i++)); do
+    name=p$side-$worker-$i
+    points=$((side * 1000 + worker * 100 + i))
+    echo "hs_eintrag \\s.txt $name $points"
+    echo "hs2_eintrag \\t.txt $name $points $i"
+    echo "config k$side-$worker-$i $points"
+  done
+}
+
+# worker SIDE WORKER: runs its commands one after another in the shared folder, noting failures.
+worker() {
+  local side=$1 worker=$2 status
+  local log=$work/log-$side-$worker
+  cd "$work/game"
+  commands "$side" "$worker" | while read -r -a args; do
+    case $side in
+      # Started directly, as a movie does; a box (a failed run) would wait: bounded.
+      1) timeout 60 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
+      2) timeout 60 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
+      3) "$linux_program" "${args[@]}" && sleep 0.2 ;;  # keep pace with the Windows runs
+    esac >>"$log" 2>&1
+    status=$?
+    [ $status = 0 ] || echo "side $side: ${args[*]}: exit status $status" >>"$log.failed"
+  done
+}
+
+# The same entries one after another, by the Linux program, in a folder of their own.
+mkdir -p "$work/serial/game" "$work/game"
+(
+  cd "$work/serial/game"
+  for side in $sides; do
+    for ((w = 1; w <= workers; w++)); do
+      commands $side $w | while read -r -a args; do "$linux_program" "${args[@]}"; done
+    done
+  done
+) || { echo "FAIL: the serial runs"; exit 1; }
+
+# Both Wine sessions up before the runs start, so that the runs overlap.
+mkdir -p "$work/warm"
+for p in "$prefix" "$second_prefix"; do
+  (cd "$work/warm" && timeout 120 "$wine_run" "$p" "$program" hs_check '\warm.txt')
+done
+pids=()
+for side in $sides; do
+  for ((w = 1; w <= workers; w++)); do
+    worker $side $w &
+    pids+=($!)
+  done
+done
+wait "${pids[@]}"
+
+failed=0
+if cat "$work"/log-*.failed 2>/dev/null; then failed=1; fi
+runs=$((rounds * workers * 3))
+entries=$((rounds * workers * $(echo $sides | wc -w)))
+# names FILE: the names in a list; pairs FILE: the pairs of a settings file; one a line, sorted.
+names() { grep -o '&n[0-9]*=[^&]*' "$1" | cut -d= -f2 | grep . | sort; }
+pairs() { tr '&' '\n' <"$1" | tr -d '\r' | grep . | sort; }
+compare() {
+  local label=$1 kind=$2 expected=$3 actual=$4 lost
+  lost=$(comm -23 <($kind "$expected") <($kind "$actual" 2>/dev/null) | wc -l)
+  local same=yes
+  if [ $kind = names ]; then
+    cmp -s "$expected" "$actual" || same=no
+  else
+    [ "$(pairs "$expected")" = "$(pairs "$actual" 2>/dev/null)" ] || same=no
+  fi
+  echo "$label: $entries entries, $runs runs on each of the sides $sides, $lost entries lost"
+  if [ $same = no ]; then
+    echo "FAIL $label differs from the serial run"
+    failed=1
+  fi
+}
+compare "simple list" names "$work/serial/game/s.txt" "$work/game/s.txt"
+compare "timed list" names "$work/serial/game/t.txt" "$work/game/t.txt"
+compare "config.dat" pairs "$work/serial/gameconfig.dat" "$work/gameconfig.dat"
+leftovers=$(cd "$work" && find . -name '*swfhelper-tmp*')
+if [ -n "$leftovers" ]; then
+  echo "FAIL temporary files left: $leftovers"
+  failed=1
+fi
+[ $failed = 0 ] && echo "passed"
+exit $failed
