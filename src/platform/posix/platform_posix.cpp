@@ -242,6 +242,9 @@ class PosixPlatform : public Platform {
     return native;
   }
 
+  // Arguments and files hold the same bytes.
+  std::string FileText(const std::string& argument) override { return argument; }
+
   std::string TodayText() override {
     const char* format = "%d.%m.%Y";
     // Loading a locale costs more than the rest of a command; when the environment names a
