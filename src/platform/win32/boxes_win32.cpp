@@ -11,12 +11,27 @@ namespace {
 // topmost.
 constexpr UINT kInFront = MB_SETFOREGROUND | MB_TOPMOST;
 
+// Not every system honours MB_TOPMOST (Wine leaves the box a normal window), so the box is also
+// made topmost as it is activated, by a hook on this thread for the time of the box.
+LRESULT CALLBACK MakeTopmost(int code, WPARAM window, LPARAM detail) {
+  if (code == HCBT_ACTIVATE) {
+    SetWindowPos(reinterpret_cast<HWND>(window), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return CallNextHookEx(nullptr, code, window, detail);
+}
+
+void ShowBox(const std::wstring& title, const std::wstring& text, UINT kind) {
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, MakeTopmost, nullptr, GetCurrentThreadId());
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | kind | kInFront);
+  if (hook != nullptr) UnhookWindowsHookEx(hook);
+}
+
 }  // namespace
 
 // A message box breaks lines at a lone CR, so the text goes in as it is.
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  MessageBoxW(nullptr, Widen(text, CP_UTF8).c_str(), Widen(title, CP_UTF8).c_str(),
-              MB_OK | kInFront);
+  ShowBox(Widen(title, CP_UTF8), Widen(text, CP_UTF8), 0);
 }
 
 // The wording is UTF-8; the quoted subject (e.g. the text given for a number) is the user's own
@@ -28,8 +43,7 @@ void ShowErrorBox(const std::string& title, const Failure& failure) {
                       Widen(failure.subject(), subject_code_page) + Widen(failure.after(), CP_UTF8);
   const std::string message = failure.Message();
   if (WithFullStop(message).size() > message.size()) text += L'.';
-  MessageBoxW(nullptr, text.c_str(), Widen(title, CP_UTF8).c_str(),
-              MB_OK | MB_ICONERROR | kInFront);
+  ShowBox(Widen(title, CP_UTF8), text, MB_ICONERROR);
 }
 
 }  // namespace swf::win32

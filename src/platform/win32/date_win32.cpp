@@ -20,6 +20,9 @@ bool AnsiHasAll(std::wstring_view text) {
   return true;
 }
 
+// A letter of the picture: part of a field (d, M, y, g), never literal text.
+bool IsField(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
 // One character of text outside the date's own fields, as the files can hold it ("" to drop).
 std::wstring Shown(wchar_t c) {
   if (AnsiHas(c)) return std::wstring(1, c);
@@ -35,7 +38,7 @@ std::wstring UserPicture() {
   return picture;
 }
 
-// The picture with its literal text fitted to the code page: a quoted stretch ('г.') stays only
+// The picture with its literal text fitted to the code page: a quoted stretch ('г') stays only
 // when the code page has all of it; separators go through Shown.
 std::wstring FittedPicture(std::wstring_view picture) {
   std::wstring fitted;
@@ -55,9 +58,14 @@ std::wstring FittedPicture(std::wstring_view picture) {
         }
       }
       end = end < picture.size() ? end + 1 : end;
-      if (AnsiHasAll(literal)) fitted.append(picture.substr(i, end - i));
+      if (AnsiHasAll(literal)) {
+        fitted.append(picture.substr(i, end - i));
+      } else {
+        // What is glued to the text left out goes with it (the full stop of "'г'.").
+        while (end < picture.size() && !IsField(picture[end]) && !IsSpace(picture[end])) ++end;
+      }
       i = end;
-    } else if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) {
+    } else if (IsField(c)) {
       fitted += picture[i++];
     } else {
       fitted += Shown(picture[i++]);
