@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <type_traits>
+
 namespace swf {
 namespace {
 
