@@ -45,7 +45,33 @@ TEST(SplitCommandLine, FollowsTheProgramsRule) {
       // The program name is read by the same rule and may swallow what follows it.
       {R"("quiz.exe"hs_reset x)", {"x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.raw), c.arguments) << c.raw;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitCommandLine(c.raw), c.arguments) << c.raw;
+    // The wide form follows the same rule.
+    std::vector<std::wstring> wide;
+    for (const std::string& argument : c.arguments)
+      wide.emplace_back(argument.begin(), argument.end());
+    EXPECT_EQ(SplitCommandLine(std::wstring(c.raw.begin(), c.raw.end())), wide) << c.raw;
+  }
+}
+
+// Only the ASCII quote and blanks count on the wide line: look-alikes a code page maps to them
+// (fullwidth quote and blank), and characters whose low byte is a quote or a blank, are ordinary.
+TEST(SplitCommandLine, WideLookAlikesOfQuotesAndBlanksAreOrdinary) {
+  using WideArgs = std::vector<std::wstring>;
+  const struct {
+    std::wstring raw;
+    WideArgs arguments;
+  } cases[] = {
+      {L"quiz.exe hs_eintrag \\w.txt \"Anna\uFF02 99999 \uFF02\" 1",
+       {L"hs_eintrag", L"\\w.txt", L"Anna\uFF02 99999 \uFF02", L"1"}},
+      {L"quiz.exe \uFF02a b\uFF02", {L"\uFF02a", L"b\uFF02"}},
+      {L"quiz.exe a\u3000b", {L"a\u3000b"}},
+      {L"quiz.exe a\u0120b \u0122c d\u0122", {L"a\u0120b", L"\u0122c", L"d\u0122"}},
+      {L"quiz.exe \\q\\\u0141\u00F3d\u017A\\s.txt \u2025\\x",
+       {L"\\q\\\u0141\u00F3d\u017A\\s.txt", L"\u2025\\x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.raw), c.arguments);
 }
 
 TEST(SplitCommandLine, BytesAboveTheBlankAreOrdinaryAndANulEndsTheLine) {

@@ -4,19 +4,21 @@
 
 namespace swf {
 
-Failure::Failure(int code, std::string before, std::string subject, std::string after)
+Failure::Failure(int code, std::string before, std::string subject, std::string after,
+                 TextOrigin subject_origin)
     : code_(code),
       before_(std::move(before)),
       subject_(std::move(subject)),
       after_(std::move(after)),
+      subject_origin_(subject_origin),
       what_(before_ + subject_ + after_) {}
 
 const char* Failure::what() const noexcept { return what_.c_str(); }
 
 Failure Failure::File(int code) { return Failure(code, FileErrorMessage(code), "", ""); }
 
-Failure Failure::NotAnInteger(std::string text) {
-  return Failure(0, "'", std::move(text), "' ist kein gültiger Integerwert");
+Failure Failure::NotAnInteger(std::string text, TextOrigin origin) {
+  return Failure(0, "'", std::move(text), "' ist kein gültiger Integerwert", origin);
 }
 
 Failure Failure::Locked() {

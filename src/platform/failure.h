@@ -5,16 +5,20 @@
 
 namespace swf {
 
+// Where a quoted text came from: a file (bytes as the files hold text) or the command line
+// (arguments as Platform::Arguments gives them). On Windows the two are in different encodings.
+enum class TextOrigin { kFile, kArgument };
+
 // The one error type of the program. A failure carries a code and a German message; the
 // message may quote bytes the user gave (for example the text that is not a number). Those
-// bytes are kept apart from the fixed wording so that a platform can convert the two from
-// different encodings when it shows them.
+// bytes are kept apart from the fixed wording, with where they came from, so that a platform can
+// convert each part from its own encoding when it shows them.
 class Failure : public std::exception {
  public:
   // A file operation failed with the given Windows-style error code (2 = not found, ...).
   static Failure File(int code);
-  // `text` is not an integer.
-  static Failure NotAnInteger(std::string text);
+  // `text` (from `origin`) is not an integer.
+  static Failure NotAnInteger(std::string text, TextOrigin origin = TextOrigin::kFile);
   // Another run kept the file locked for longer than we wait.
   static Failure Locked();
   // The memory a command needed could not be had (code 8, as Windows names it).
@@ -24,18 +28,21 @@ class Failure : public std::exception {
   const std::string& before() const { return before_; }
   const std::string& subject() const { return subject_; }
   const std::string& after() const { return after_; }
+  TextOrigin subject_origin() const { return subject_origin_; }
 
   // The whole message, without a trailing full stop added.
   std::string Message() const { return before_ + subject_ + after_; }
   const char* what() const noexcept override;
 
  private:
-  Failure(int code, std::string before, std::string subject, std::string after);
+  Failure(int code, std::string before, std::string subject, std::string after,
+          TextOrigin subject_origin = TextOrigin::kFile);
 
   int code_;
   std::string before_;
   std::string subject_;
   std::string after_;
+  TextOrigin subject_origin_;
   std::string what_;
 };
 

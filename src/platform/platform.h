@@ -10,7 +10,11 @@ namespace swf {
 
 // Everything the program needs from the operating system. The core talks to the system only
 // through this interface; each operating system has one implementation, chosen at build time,
-// and tests use an in-memory fake. Texts are byte strings as the system gives them.
+// and tests use an in-memory fake. Texts are byte strings of two kinds:
+// - argument text: the arguments, the current directory and every path built from them. On
+//   Windows this is UTF-8 (the system's UTF-16 names, kept whole); on POSIX the bytes as given.
+// - file text: what the files hold (names, keys, values, the date). On Windows the ANSI code
+//   page, as the movies read it; on POSIX the same bytes as argument text.
 // Operations that can fail throw swf::Failure carrying the German message for the error code.
 class Platform {
  public:
@@ -29,21 +33,28 @@ class Platform {
   // A file name given by a caller, in this system's form (e.g. backslashes become slashes).
   virtual std::string NativeFileName(const std::string& name) = 0;
 
-  // Today's date in the user's short date format, e.g. "29.10.2004".
+  // An argument that goes into a file (a name, a key, a value) as file text. Windows: the
+  // ANSI code page, converted as the system always converted command lines for such callers;
+  // POSIX: unchanged. Arguments that name files or hold numbers are never converted.
+  virtual std::string FileText(const std::string& argument) = 0;
+
+  // Today's date in the user's short date format, e.g. "29.10.2004", as file text.
   virtual std::string TodayText() = 0;
 
-  // Shows a plain message (about text, usage) titled `title`, and returns when the user has
-  // seen it. Lines in `text` are separated by a single CR. Throws a Failure when the text could
-  // not be shown (standard output on a full disk, a closed pipe).
+  // Shows a plain message (about text, usage) titled `title` (argument text), and returns when
+  // the user has seen it. Lines in `text` are separated by a single CR. Boxes stay in front of
+  // every other window, a full-screen one included. Throws a Failure when the text could not be
+  // shown (standard output on a full disk, a closed pipe).
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
 
-  // Reports a failed command once: title and the failure, whose message gets a full stop.
-  // Where the report goes to a terminal, control bytes in it (a quoted argument may hold any)
-  // are shown escaped, so that it stays one line and cannot drive the terminal.
+  // Reports a failed command once: title and the failure, whose message gets a full stop; its
+  // subject is shown from the encoding its origin says. Where the report goes to a terminal,
+  // control bytes in it (a quoted argument may hold any) are shown escaped, so that it stays one
+  // line and cannot drive the terminal.
   virtual void ShowError(const std::string& title, const Failure& failure) = 0;
 
-  // Tells the caller that `word` is no command word. Never waits for the user. Control bytes
-  // as for ShowError.
+  // Tells the caller that `word` (argument text) is no command word. Never waits for the user.
+  // Control bytes as for ShowError.
   virtual void ReportUnknownCommand(const std::string& title, const std::string& word) = 0;
 
   // True when `path` names an existing file; false when nothing is there (or a directory is:

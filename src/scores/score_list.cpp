@@ -29,7 +29,7 @@ int SimplePlaceFor(const ScoreTable& table, int32_t points) {
 void EnterScore(ScoreListFile& file, const std::string& name, const std::string& points_text,
                 const std::string& today) {
   ScoreTable table = file.Read();
-  const int32_t points = ParseInteger(points_text);
+  const int32_t points = ParseInteger(points_text, TextOrigin::kArgument);
   const int place = SimplePlaceFor(table, points);
   if (place == 0) return;
   InsertAt(table, place, ScoreEntry{name, today, points, 0});

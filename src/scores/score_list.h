@@ -33,8 +33,9 @@ class ScoreListFile {
 // there is none.
 int SimplePlaceFor(const ScoreTable& table, int32_t points);
 
-// Enters `name` with `points_text` into the simple list at `file`, dated `today`. Leaves the
-// file as it was when the result ranks below all 100 places.
+// Enters `name` (file text) with `points_text` (argument text, as the caller typed it) into the
+// simple list at `file`, dated `today`. Leaves the file as it was when the result ranks below
+// all 100 places.
 void EnterScore(ScoreListFile& file, const std::string& name, const std::string& points_text,
                 const std::string& today);
 

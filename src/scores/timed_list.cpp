@@ -16,8 +16,8 @@ int TimedPlaceFor(const ScoreTable& table, int32_t points, int32_t time) {
 int EnterTimedScore(ScoreListFile& file, const std::string& name, const std::string& points_text,
                     const std::string& time_text, const std::string& today) {
   ScoreTable table = file.Read();
-  const int32_t points = ParseInteger(points_text);
-  const int32_t time = ParseInteger(time_text);
+  const int32_t points = ParseInteger(points_text, TextOrigin::kArgument);
+  const int32_t time = ParseInteger(time_text, TextOrigin::kArgument);
   const int place = TimedPlaceFor(table, points, time);
   if (place == 0) return 0;
   InsertAt(table, place, ScoreEntry{name, today, points, time});

@@ -17,6 +17,10 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotLowerCaseAfterTheFirstLetter) {
       {"C:\\x.y\\Tool.exe", "Tool"},
       {"C:\\x\\noext", "noext"},
       {"C:\\x\\.hidden.exe", ""},
+      // UTF-8 names (the Windows program's argument text): characters stay whole.
+      {"C:\\x\\\xC3\x84RGER.EXE", "\xC3\x84rger"},
+      {"C:\\x\\\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.exe", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88"},
+      {"C:\\x\\\xE3\x82\xA2\xE3\x82\xA4.exe", "\xE3\x82\xA2\xE3\x82\xA4"},
       {"/usr/local/bin/swfhelper", "swfhelper"},
       {"./SWFHELPER", "Swfhelper"},
       {"swfhelper", "swfhelper"},

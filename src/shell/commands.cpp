@@ -21,7 +21,7 @@ ScoreListFile TimedList(CommandRun& run) {
 
 void RunEnterScore(CommandRun& run) {
   ScoreListFile file = SimpleList(run);
-  EnterScore(file, run.Arg(3), run.Arg(4), run.platform.TodayText());
+  EnterScore(file, run.platform.FileText(run.Arg(3)), run.Arg(4), run.platform.TodayText());
 }
 
 void RunResetScoreList(CommandRun& run) { SimpleList(run).Reset(); }
@@ -32,14 +32,17 @@ void RunEnterTimedScore(CommandRun& run) {
   ScoreListFile file = TimedList(run);
   // The time is argument 5; callers that give none pass the points as the time too.
   const std::string& time_text = run.Arg(5).empty() ? run.Arg(4) : run.Arg(5);
-  const int place =
-      EnterTimedScore(file, run.Arg(3), run.Arg(4), time_text, run.platform.TodayText());
+  const int place = EnterTimedScore(file, run.platform.FileText(run.Arg(3)), run.Arg(4), time_text,
+                                    run.platform.TodayText());
   if (place != 0) run.place_caption = std::to_string(place);
 }
 
 void RunResetTimedList(CommandRun& run) { TimedList(run).Reset(); }
 
-void RunSetSetting(CommandRun& run) { SetSetting(run.platform, run.path, run.Arg(2), run.Arg(3)); }
+void RunSetSetting(CommandRun& run) {
+  SetSetting(run.platform, run.path, run.platform.FileText(run.Arg(2)),
+             run.platform.FileText(run.Arg(3)));
+}
 
 constexpr std::array kCommands{
     Command{"hs_eintrag", true, FileKind::kList, RunEnterScore},

@@ -14,11 +14,13 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-[[noreturn]] void Reject(std::string_view text) { throw Failure::NotAnInteger(std::string(text)); }
+[[noreturn]] void Reject(std::string_view text, TextOrigin origin) {
+  throw Failure::NotAnInteger(std::string(text), origin);
+}
 
 }  // namespace
 
-int32_t ParseInteger(std::string_view text) {
+int32_t ParseInteger(std::string_view text, TextOrigin origin) {
   // The common case first: one to nine decimal digits and nothing else, which cannot overflow.
   if (!text.empty() && text.size() <= 9) {
     int32_t value = 0;
@@ -46,24 +48,24 @@ int32_t ParseInteger(std::string_view text) {
     hex = true;
     i += 2;
   }
-  if (i == s.size()) Reject(text);
+  if (i == s.size()) Reject(text, origin);
 
   // Decimal may reach 2^31 (for the negative end); hex any 32-bit pattern.
   uint64_t magnitude = 0;
   if (hex) {
     for (; i < s.size(); ++i) {
       const int digit = HexDigitValue(s[i]);
-      if (digit < 0) Reject(text);
+      if (digit < 0) Reject(text, origin);
       magnitude = magnitude * 16 + static_cast<unsigned>(digit);
-      if (magnitude > 0xFFFFFFFFull) Reject(text);
+      if (magnitude > 0xFFFFFFFFull) Reject(text, origin);
     }
   } else {
     const uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
     for (; i < s.size(); ++i) {
       const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-      if (digit > 9) Reject(text);
+      if (digit > 9) Reject(text, origin);
       magnitude = magnitude * 10 + digit;
-      if (magnitude > limit) Reject(text);
+      if (magnitude > limit) Reject(text, origin);
     }
   }
   const uint32_t bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);

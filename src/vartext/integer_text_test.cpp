@@ -57,5 +57,28 @@ TEST(ParseInteger, RejectsEverythingElseQuotingTheTextUnchanged) {
   }
 }
 
+// Look-alikes of digits, signs and the hex mark are no part of a number, and the failure says
+// where its text came from so that a box can show it in the right encoding.
+TEST(ParseInteger, LookAlikesAreNoNumberAndTheOriginIsKept) {
+  const std::string cases[] = {"\xEF\xBC\x99\xEF\xBC\x99", "1\xEF\xBC\x90",
+                               "\xEF\xBC\x8D"
+                               "5",
+                               "\xEF\xBC\x84"
+                               "FF",
+                               "\xC2\xA0"
+                               "5"};
+  for (const std::string& text : cases) {
+    for (const TextOrigin origin : {TextOrigin::kArgument, TextOrigin::kFile}) {
+      try {
+        ParseInteger(text, origin);
+        ADD_FAILURE() << "accepted '" << text << "'";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.subject(), text);
+        EXPECT_EQ(failure.subject_origin(), origin);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace swf

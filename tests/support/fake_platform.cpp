@@ -9,7 +9,7 @@ void FakePlatform::ShowMessage(const std::string& title, const std::string& text
 }
 
 void FakePlatform::ShowError(const std::string& title, const Failure& failure) {
-  shown.push_back({"error", title, WithFullStop(failure.Message())});
+  shown.push_back({"error", title, WithFullStop(failure.Message()), failure.subject_origin()});
 }
 
 void FakePlatform::ReportUnknownCommand(const std::string& title, const std::string& word) {

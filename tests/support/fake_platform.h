@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;
   std::vector<std::string> directories;
 
+  // How an argument becomes file text; unchanged unless a test says otherwise.
+  std::function<std::string(const std::string&)> file_text = [](const std::string& a) { return a; };
+
   std::optional<int> fail_replace_code;
   std::optional<int> fail_read_code;
   bool fail_lock = false;
@@ -27,6 +31,7 @@ class FakePlatform : public Platform {
     std::string kind;  // "message", "error" or "unknown"
     std::string title;
     std::string text;
+    TextOrigin subject_origin = TextOrigin::kFile;  // of an error's quoted text
   };
   std::vector<Shown> shown;
   int replace_count = 0;
@@ -34,6 +39,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> Arguments() override { return args; }
   std::string CurrentDirectory() override { return current_directory; }
   std::string NativeFileName(const std::string& name) override { return name; }
+  std::string FileText(const std::string& argument) override { return file_text(argument); }
   std::string TodayText() override { return today; }
   void ShowMessage(const std::string& title, const std::string& text) override;
   void ShowError(const std::string& title, const Failure& failure) override;

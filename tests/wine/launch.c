@@ -3,8 +3,13 @@
    closed with its OK button.
 
      launch.exe PROGRAM [ARGUMENT...]   command line "PROGRAM" "ARGUMENT"..., each one quoted
-     launch.exe --raw PROGRAM LINE      command line exactly LINE (program name included)
+     launch.exe --raw PROGRAM LINE      command line exactly LINE (program name included), passed
+                                        in UTF-16 as given: no code page stands in between
      launch.exe --version-info FILE     prints FILE's version strings as NAME=VALUE lines
+
+   With --over-topmost first, a topmost window covering the screen (a full-screen projector) is
+   shown before the program starts, and a box that is not above it is reported on stderr as
+   "launch: box behind a topmost window".
 
    What the program shows comes out as text, in UTF-8, in the form the program's POSIX build
    writes, so one table of end-to-end cases serves both builds:
@@ -21,10 +26,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+/* after windows.h */
+#include <shellapi.h>
 
 enum { kMaxBoxes = 64, kTextMax = 8192, kTimeLimitMs = 60000 };
 
 static HWND handled[kMaxBoxes];
+static HWND cover; /* the topmost window the boxes must be above, if any */
 static int handled_count;
 static DWORD child_id;
 static volatile LONG child_running = 1;
@@ -159,6 +167,14 @@ static BOOL HandleBox(HWND box) {
     PutUtf8(stderr, text);
     fputc('\n', stderr);
   }
+  if (cover != NULL) {
+    BOOL above = FALSE;
+    for (HWND below = GetWindow(box, GW_HWNDNEXT); below != NULL && !above;
+         below = GetWindow(below, GW_HWNDNEXT)) {
+      above = below == cover;
+    }
+    if (!above) fputs("launch: box behind a topmost window\n", stderr);
+  }
   if (parts.ok != NULL) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)parts.ok);
   } else {
@@ -192,6 +208,29 @@ static DWORD WINAPI WatchBoxes(LPVOID unused) {
   return 0;
 }
 
+/* A window like a full-screen projector's: topmost, covering the screen, in front. */
+static DWORD WINAPI ShowCover(LPVOID ready) {
+  WNDCLASSW window_class;
+  memset(&window_class, 0, sizeof window_class);
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(NULL);
+  window_class.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  window_class.lpszClassName = L"launch_cover";
+  RegisterClassW(&window_class);
+  cover = CreateWindowExW(WS_EX_TOPMOST, L"launch_cover", L"cover", WS_POPUP | WS_VISIBLE, 0, 0,
+                          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL,
+                          window_class.hInstance, NULL);
+  SetForegroundWindow(cover);
+  SetEvent((HANDLE)ready);
+  while (child_running) {
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+  DestroyWindow(cover);
+  return 0;
+}
+
 static void ReportDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO* info) {
   static char bytes[kTextMax * 2];
   static wchar_t text[kTextMax];
@@ -207,8 +246,8 @@ static void ReportDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO* in
   }
 }
 
-static int Run(const char* path, char* line) {
-  STARTUPINFOA startup;
+static int Run(const wchar_t* path, wchar_t* line) {
+  STARTUPINFOW startup;
   PROCESS_INFORMATION child;
   DWORD status = 0, started;
   BOOL first_breakpoint = TRUE;
@@ -216,9 +255,9 @@ static int Run(const char* path, char* line) {
 
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
-  if (!CreateProcessA(path, line, NULL, NULL, FALSE, DEBUG_ONLY_THIS_PROCESS, NULL, NULL, &startup,
+  if (!CreateProcessW(path, line, NULL, NULL, FALSE, DEBUG_ONLY_THIS_PROCESS, NULL, NULL, &startup,
                       &child)) {
-    fprintf(stderr, "launch: cannot start %s (error %lu)\n", path, GetLastError());
+    fprintf(stderr, "launch: cannot start the program (error %lu)\n", GetLastError());
     return 125;
   }
   child_id = child.dwProcessId;
@@ -302,39 +341,56 @@ static int PrintVersionInfo(const char* file) {
   return 0;
 }
 
+/* The program's path as Windows names it: a Unix path becomes one on drive Z:. */
+static BOOL FullPath(const wchar_t* name, wchar_t* path) {
+  return GetFullPathNameW(name, MAX_PATH, path, NULL) != 0;
+}
+
 int main(int argc, char** argv) {
-  static char line[32768];
-  char path[MAX_PATH];
+  static wchar_t line[32768];
+  wchar_t path[MAX_PATH];
   size_t used = 0;
+  int wide_count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
   /* The reports are UTF-8 with LF line ends, byte for byte. */
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  if (wide == NULL || wide_count != argc) return 125;
   if (argc == 3 && strcmp(argv[1], "--version-info") == 0) return PrintVersionInfo(argv[2]);
+  if (argc > 1 && strcmp(argv[1], "--over-topmost") == 0) {
+    HANDLE ready = CreateEventW(NULL, TRUE, FALSE, NULL);
+    CreateThread(NULL, 0, ShowCover, ready, 0, NULL);
+    WaitForSingleObject(ready, 5000);
+    --argc;
+    ++argv;
+    ++wide;
+  }
   if (argc == 4 && strcmp(argv[1], "--raw") == 0) {
-    if (strlen(argv[3]) >= sizeof line) return 125;
-    strcpy(line, argv[3]);
-    if (GetFullPathNameA(argv[2], MAX_PATH, path, NULL) == 0) return 125;
+    if (wcslen(wide[3]) >= sizeof line / sizeof line[0]) return 125;
+    wcscpy(line, wide[3]);
+    if (!FullPath(wide[2], path)) return 125;
     return Run(path, line);
   }
   if (argc < 2 || argv[1][0] == '-') {
-    fputs("usage: launch.exe PROGRAM [ARGUMENT...] | --raw PROGRAM LINE | --version-info FILE\n",
-          stderr);
+    fputs(
+        "usage: launch.exe [--over-topmost] PROGRAM [ARGUMENT...] | [--over-topmost] --raw "
+        "PROGRAM LINE | --version-info FILE\n",
+        stderr);
     return 125;
   }
-  /* The program's path as Windows names it: a Unix path becomes one on drive Z:. */
-  if (GetFullPathNameA(argv[1], MAX_PATH, path, NULL) == 0) return 125;
-  argv[1] = path;
+  if (!FullPath(wide[1], path)) return 125;
+  wide[1] = path;
   for (int i = 1; i < argc; ++i) {
-    const size_t length = strlen(argv[i]);
-    if (strchr(argv[i], '"') != NULL || used + length + 4 >= sizeof line) {
+    const size_t length = wcslen(wide[i]);
+    if (wcschr(wide[i], L'"') != NULL || used + length + 4 >= sizeof line / sizeof line[0]) {
       fprintf(stderr, "launch: cannot pass argument %d on a command line\n", i);
       return 125;
     }
-    if (i > 1) line[used++] = ' ';
-    line[used++] = '"';
-    memcpy(line + used, argv[i], length);
+    if (i > 1) line[used++] = L' ';
+    line[used++] = L'"';
+    memcpy(line + used, wide[i], length * sizeof line[0]);
     used += length;
-    line[used++] = '"';
+    line[used++] = L'"';
   }
   line[used] = 0;
   return Run(path, line);

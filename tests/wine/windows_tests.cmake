@@ -5,7 +5,7 @@ enable_language(C)
 
 # Starts a program with an exact command line and reads and closes the boxes it shows.
 add_executable(swf_launch ${CMAKE_CURRENT_LIST_DIR}/launch.c)
-target_link_libraries(swf_launch PRIVATE version gdi32)
+target_link_libraries(swf_launch PRIVATE version gdi32 shell32)
 
 # Every build: a GUI program that needs no DLL beside it.
 add_test(NAME windows.program_file
@@ -25,6 +25,13 @@ add_test(NAME windows.version_info
 add_test(NAME windows.command_line
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/command_line_test.sh ${wine_run}
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+
+# Locales apart from the German one of the other tests: a Wine prefix and Linux locales of its own.
+list(GET wine_run 0 wine_run_script)
+add_test(NAME windows.text
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/text_test.sh ${wine_run_script}
+                 ${PROJECT_BINARY_DIR}/wine-locales $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> ${PROJECT_BINARY_DIR}/locales
+                 ${PROJECT_SOURCE_DIR}/docs/windows.md)
 
 add_test(NAME windows.message_boxes
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/message_box_test.sh ${wine_run}
@@ -72,7 +79,7 @@ set_tests_properties(windows.command_line PROPERTIES RESOURCE_LOCK boxes_command
 set_tests_properties(windows.lock_spellings PROPERTIES RESOURCE_LOCK boxes_lock_spellings)
 set_tests_properties(windows.shared_folder PROPERTIES RESOURCE_LOCK boxes_shared_folder)
 set_tests_properties(windows.read_only_folder PROPERTIES RESOURCE_LOCK boxes_read_only_folder)
-set_tests_properties(windows.message_boxes PROPERTIES
+# The text test puts a topmost window over the whole display, and its pixels over other boxes.
+set_tests_properties(windows.message_boxes windows.text PROPERTIES
   RESOURCE_LOCK
   "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
-

@@ -50,6 +50,9 @@ class PosixPlatform : public Platform {
     return native;
   }
 
+  // Arguments and files hold the same bytes.
+  std::string FileText(const std::string& argument) override { return argument; }
+
   std::string TodayText() override { return posix::TodayText(); }
 
   void ShowMessage(const std::string&, const std::string& text) override { PrintMessage(text); }

@@ -4,21 +4,46 @@
 #include "platform/win32/windows_api.h"
 
 namespace swf::win32 {
+namespace {
+
+// The program is mostly started by a batch file or a projector, which Windows need not let take
+// the foreground; a topmost box is seen even then, above a full-screen projector that is itself
+// topmost.
+constexpr UINT kInFront = MB_SETFOREGROUND | MB_TOPMOST;
+
+// Not every system honours MB_TOPMOST (Wine leaves the box a normal window), so the box is also
+// made topmost as it is activated, by a hook on this thread for the time of the box.
+LRESULT CALLBACK MakeTopmost(int code, WPARAM window, LPARAM detail) {
+  if (code == HCBT_ACTIVATE) {
+    SetWindowPos(reinterpret_cast<HWND>(window), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return CallNextHookEx(nullptr, code, window, detail);
+}
+
+void ShowBox(const std::wstring& title, const std::wstring& text, UINT kind) {
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, MakeTopmost, nullptr, GetCurrentThreadId());
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | kind | kInFront);
+  if (hook != nullptr) UnhookWindowsHookEx(hook);
+}
+
+}  // namespace
 
 // A message box breaks lines at a lone CR, so the text goes in as it is.
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  MessageBoxW(nullptr, Widen(text, CP_UTF8).c_str(), Widen(title, CP_ACP).c_str(),
-              MB_OK | MB_SETFOREGROUND);
+  ShowBox(Widen(title, CP_UTF8), Widen(text, CP_UTF8), 0);
 }
 
-// The wording is UTF-8, the quoted subject (e.g. the text given for a number) ANSI bytes.
+// The wording is UTF-8; the quoted subject (e.g. the text given for a number) is the user's own
+// text: UTF-8 when it came from the command line, ANSI bytes when it came from a file.
 void ShowErrorBox(const std::string& title, const Failure& failure) {
-  std::wstring text = Widen(failure.before(), CP_UTF8) + Widen(failure.subject(), CP_ACP) +
-                      Widen(failure.after(), CP_UTF8);
+  const UINT subject_code_page =
+      failure.subject_origin() == TextOrigin::kArgument ? CP_UTF8 : CP_ACP;
+  std::wstring text = Widen(failure.before(), CP_UTF8) +
+                      Widen(failure.subject(), subject_code_page) + Widen(failure.after(), CP_UTF8);
   const std::string message = failure.Message();
   if (WithFullStop(message).size() > message.size()) text += L'.';
-  MessageBoxW(nullptr, text.c_str(), Widen(title, CP_ACP).c_str(),
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  ShowBox(Widen(title, CP_UTF8), text, MB_ICONERROR);
 }
 
 }  // namespace swf::win32

@@ -6,7 +6,7 @@
 
 namespace swf::win32 {
 
-// A plain box (no icon, one OK) and an error box, both titled `title` (ANSI bytes).
+// A plain box (no icon, one OK) and an error box, both titled `title` (UTF-8), both topmost.
 void ShowMessageBox(const std::string& title, const std::string& text);
 void ShowErrorBox(const std::string& title, const Failure& failure);
 

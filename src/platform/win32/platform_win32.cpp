@@ -1,23 +1,26 @@
-// The platform on Windows. Texts are ANSI bytes (the system's code page), as GetCommandLineA and
-// the file system give them; the program's own wording is UTF-8 and is converted for the boxes.
-// Each concern has its own file: files, lock, boxes, text conversion.
+// The platform on Windows. Argument text (arguments, the current directory, paths) is UTF-8, made
+// from the system's UTF-16 names and so never changed on the way; file text is in the ANSI code
+// page, as the movies read it. The program's own wording is UTF-8 and is converted for the boxes.
+// Each concern has its own file: files, lock, boxes, date, text conversion.
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/win32/boxes_win32.h"
+#include "platform/win32/date_win32.h"
 #include "platform/win32/files_win32.h"
 #include "platform/win32/lock_win32.h"
+#include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace swf {
 namespace {
 
-std::string ModuleFileName() {
-  std::string buffer(MAX_PATH + 1, '\0');
+std::wstring ModuleFileName() {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD length =
-        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length < buffer.size()) {
       buffer.resize(length);
       return buffer;
@@ -28,36 +31,41 @@ std::string ModuleFileName() {
 
 class Win32Platform : public Platform {
  public:
+  // The line is split as the system holds it, before any conversion: a character that a code
+  // page would turn into a quote or a blank stays an ordinary character.
   Win32Platform() {
-    args_.push_back(ModuleFileName());
-    for (std::string& argument : SplitCommandLine(GetCommandLineA())) {
-      args_.push_back(std::move(argument));
+    args_.push_back(win32::ToUtf8(ModuleFileName()));
+    for (const std::wstring& argument : SplitCommandLine(GetCommandLineW())) {
+      args_.push_back(win32::ToUtf8(argument));
     }
   }
 
   std::vector<std::string> Arguments() override { return args_; }
 
+  // As long as the system allows: the size is asked first, and asked again should the directory
+  // change in between.
   std::string CurrentDirectory() override {
-    char buffer[MAX_PATH];
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
-    if (length == 0) win32::Fail();
-    // Longer than the buffer: Windows reports the size it would need.
-    if (length >= MAX_PATH) win32::Fail(ERROR_FILENAME_EXCED_RANGE);
-    return std::string(buffer, length);
+    std::wstring buffer;
+    for (;;) {
+      const DWORD size = GetCurrentDirectoryW(0, nullptr);
+      if (size == 0) win32::Fail();
+      buffer.resize(size);
+      const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+      if (length == 0) win32::Fail();
+      if (length < size) {
+        buffer.resize(length);
+        return win32::ToUtf8(buffer);
+      }
+    }
   }
 
   std::string NativeFileName(const std::string& name) override { return name; }
 
-  std::string TodayText() override {
-    const int size =
-        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, nullptr, 0);
-    if (size <= 0) return {};
-    std::string text(static_cast<size_t>(size), '\0');
-    const int length =
-        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text.data(), size);
-    text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
-    return text;
+  std::string FileText(const std::string& argument) override {
+    return win32::ToAnsi(win32::Widen(argument, CP_UTF8));
   }
+
+  std::string TodayText() override { return win32::TodayText(); }
 
   void ShowMessage(const std::string& title, const std::string& text) override {
     win32::ShowMessageBox(title, text);
@@ -69,7 +77,8 @@ class Win32Platform : public Platform {
 
   // No box: the caller (a movie or a batch file) sees exit status 2; a debugger sees this line.
   void ReportUnknownCommand(const std::string& title, const std::string& word) override {
-    OutputDebugStringA((title + ": '" + word + "' ist kein Befehl\n").c_str());
+    const std::string line = title + ": '" + word + "' ist kein Befehl\n";
+    OutputDebugStringW(win32::Widen(line, CP_UTF8).c_str());
   }
 
   bool FileExists(const std::string& path) override { return win32::IsFile(path); }

@@ -106,16 +106,25 @@ class Win32PlatformTest : public ::testing::Test {
   std::unique_ptr<Platform> platform_;
 };
 
-TEST_F(Win32PlatformTest, ArgumentsAreTheModulePathAndTheRawCommandLineSplit) {
+std::string Utf8(const std::wstring& text) {
+  const int size = static_cast<int>(text.size());
+  std::string utf8(static_cast<size_t>(size) * 3, '\0');
+  utf8.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), size * 3, nullptr, nullptr)));
+  return utf8;
+}
+
+TEST_F(Win32PlatformTest, ArgumentsAreTheModulePathAndTheWideCommandLineSplitInUtf8) {
   const std::vector<std::string> args = platform_->Arguments();
   ASSERT_FALSE(args.empty());
-  char module[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-  EXPECT_EQ(args[0], std::string(module, length));
+  wchar_t module[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  EXPECT_EQ(args[0], Utf8(std::wstring(module, length)));
   EXPECT_TRUE(args[0].ends_with("swf_platform_tests.exe")) << args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  EXPECT_EQ(rest, SplitCommandLine(GetCommandLineA()));
-  for (const std::string& arg : rest) EXPECT_FALSE(arg.empty());
+  std::vector<std::string> split;
+  for (const std::wstring& arg : SplitCommandLine(GetCommandLineW())) split.push_back(Utf8(arg));
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), split);
+  for (const std::string& arg : split) EXPECT_FALSE(arg.empty());
 }
 
 TEST_F(Win32PlatformTest, CurrentDirectoryHasNoTrailingSeparatorExceptAtARoot) {
@@ -127,7 +136,7 @@ TEST_F(Win32PlatformTest, CurrentDirectoryHasNoTrailingSeparatorExceptAtARoot) {
   EXPECT_EQ(platform_->CurrentDirectory(), "C:\\");
 }
 
-TEST_F(Win32PlatformTest, ACurrentDirectoryLongerThanTheBufferIsAFileError) {
+TEST_F(Win32PlatformTest, ACurrentDirectoryLongerThanMaxPathIsTakenWhole) {
   // Only the wide functions take paths this long.
   std::wstring deep(dir_.begin(), dir_.end());
   while (deep.size() < MAX_PATH + 20) {
@@ -135,7 +144,7 @@ TEST_F(Win32PlatformTest, ACurrentDirectoryLongerThanTheBufferIsAFileError) {
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
   }
   ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str())) << GetLastError();
-  EXPECT_EQ(CodeOf([&] { platform_->CurrentDirectory(); }), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(platform_->CurrentDirectory(), Utf8(deep));
 }
 
 TEST_F(Win32PlatformTest, TodayIsTheUsersShortDate) {

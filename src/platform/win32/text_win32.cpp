@@ -1,6 +1,19 @@
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
+namespace {
+
+std::string Narrow(std::wstring_view text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(code_page, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+}  // namespace
 
 std::wstring Widen(std::string_view text, UINT code_page) {
   if (text.empty()) return {};
@@ -9,6 +22,19 @@ std::wstring Widen(std::string_view text, UINT code_page) {
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
   return wide;
+}
+
+std::string ToUtf8(std::wstring_view text) { return Narrow(text, CP_UTF8); }
+
+std::string ToAnsi(std::wstring_view text) { return Narrow(text, CP_ACP); }
+
+bool AnsiHas(wchar_t c) {
+  if (GetACP() == CP_UTF8) return c < 0xD800 || c > 0xDFFF;
+  char bytes[4];
+  BOOL lacks = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes,
+                                         nullptr, &lacks);
+  return length > 0 && !lacks;
 }
 
 }  // namespace swf::win32
