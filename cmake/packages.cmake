@@ -51,7 +51,7 @@ else()
     # libstdc++ would cost more than a whole command; see bench/README.md).
     add_executable(swfhelper_deb src/main.cpp)
     target_link_libraries(swfhelper_deb PRIVATE swfplatform)
-    target_link_options(swfhelper_deb PRIVATE -static-libstdc++ -static-libgcc -Wl,-z,relro,-z,now)
+    target_link_options(swfhelper_deb PRIVATE -static-libstdc++ -static-libgcc -Wl,-z,relro)
     set_target_properties(swfhelper_deb PROPERTIES OUTPUT_NAME swfhelper
                           RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/deb)
     install(TARGETS swfhelper_deb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT deb
