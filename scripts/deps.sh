@@ -6,6 +6,8 @@
 #                           an X display with a keyboard tool and screenshots, GoogleTest sources,
 #                           and the German locale (no 32-bit Wine: no i386 architecture is added)
 #   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
+#   scripts/deps.sh packages what CPack needs for the .deb (dpkg-shlibdeps, file) and the
+#                           checks of the packages (lintian, mandoc)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
@@ -20,6 +22,7 @@ for group in "$@"; do
       german_locale=yes
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    packages) packages+=(dpkg-dev file lintian mandoc) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -3,12 +3,13 @@
 # end-to-end tests, runs them again under AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # each fuzz target for SWFHELPER_FUZZ_SECONDS (default 20), builds the Windows program (64- and
 # 32-bit) and tests the 64-bit one under Wine on a virtual X display (boxes are photographed into
-# build/mingw64/artifacts), has a Flash runtime load the files the program writes, and checks
+# build/mingw64/artifacts), builds the release packages twice and compares them (and checks the
+# .deb with lintian), has a Flash runtime load the files the program writes, and checks
 # formatting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-"$root/scripts/deps.sh" test fuzz windows
+"$root/scripts/deps.sh" test fuzz windows packages
 
 for preset in dev asan; do
   echo "== $preset: build and test"
@@ -37,6 +38,9 @@ echo "== mingw32: build and check the program file"
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32
 ctest --preset mingw32
+
+echo "== packages: built twice in two directories, identical; lintian and mandoc clean"
+scripts/packages.sh
 
 echo "== Flash runtime loads what the program writes"
 SWFHELPER_EXE="$root/build/dev/swfhelper" tests/flash/run.sh

@@ -72,7 +72,7 @@ bool StartsWithKey(const char* p, const char* end, std::string_view word, std::s
   return *p == '=';
 }
 
-// The value of every key of `layout` in `line` of place `number`, by ExtractValue's rule: the
+// The value of every key of `layout` in `line` of place `number`, by the rule of variable text: the
 // text after the first "&" word number "=", up to the next "&" or the line's end; empty when the
 // line lacks the key. Every key text starts with "&", so one pass over the line's "&"s finds the
 // first occurrence of each key.

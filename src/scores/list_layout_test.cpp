@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
-#include "vartext/var_line.h"
+#include "support/reference_text.h"
 
 namespace swf {
 namespace {
@@ -72,9 +72,10 @@ TEST(ParseList, FindsValuesAsExtractValueDoes) {
   for (int i = 1; i <= 5; ++i) {
     const std::string& line = lines[i - 1];
     const std::string n = std::to_string(i);
-    EXPECT_EQ(table[i].Name, ExtractValue("&n" + n + "=", line)) << line;
-    EXPECT_EQ(table[i].Date, ExtractValue("&d" + n + "=", line)) << line;
-    EXPECT_EQ(std::to_string(table[i].Points), ExtractValue("&p" + n + "=", line)) << line;
+    EXPECT_EQ(table[i].Name, reference::ExtractValue("&n" + n + "=", line)) << line;
+    EXPECT_EQ(table[i].Date, reference::ExtractValue("&d" + n + "=", line)) << line;
+    EXPECT_EQ(std::to_string(table[i].Points), reference::ExtractValue("&p" + n + "=", line))
+        << line;
   }
 }
 

@@ -45,12 +45,18 @@ void RunSetSetting(CommandRun& run) {
 }
 
 constexpr std::array kCommands{
-    Command{"hs_eintrag", true, FileKind::kList, RunEnterScore},
-    Command{"hs_reset", false, FileKind::kList, RunResetScoreList},
-    Command{"hs_check", false, FileKind::kList, RunCheckScoreList},
-    Command{"hs2_eintrag", true, FileKind::kList, RunEnterTimedScore},
-    Command{"hs2_reset", false, FileKind::kList, RunResetTimedList},
-    Command{"config", true, FileKind::kSettings, RunSetSetting},
+    Command{"hs_eintrag", true, FileKind::kList, RunEnterScore, "/DATEI NAME PUNKTE",
+            "Ergebnis in die Bestenliste eintragen"},
+    Command{"hs_reset", false, FileKind::kList, RunResetScoreList, "/DATEI",
+            "leere Bestenliste schreiben"},
+    Command{"hs_check", false, FileKind::kList, RunCheckScoreList, "/DATEI",
+            "leere Bestenliste schreiben, wenn keine da ist"},
+    Command{"hs2_eintrag", true, FileKind::kList, RunEnterTimedScore, "/DATEI NAME PUNKTE [ZEIT]",
+            "Ergebnis in die Zeitliste eintragen"},
+    Command{"hs2_reset", false, FileKind::kList, RunResetTimedList, "/DATEI",
+            "leere Zeitliste schreiben"},
+    Command{"config", true, FileKind::kSettings, RunSetSetting, "SCHLÜSSEL WERT",
+            "Einstellung in config.dat setzen"},
 };
 
 }  // namespace

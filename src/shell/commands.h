@@ -27,9 +27,11 @@ struct Command {
   bool needs_argument2;  // runs only when argument 2 is not empty
   FileKind file;
   void (*run)(CommandRun& run);
+  std::string_view arguments;  // as the help shows them, e.g. "/DATEI NAME PUNKTE"
+  std::string_view meaning;    // the help's one-line description
 };
 
-// The command words in the order they are compared.
+// The command words in the order they are compared, with their help rows.
 std::span<const Command> CommandTable();
 
 // The row for `word` (exact, case-sensitive), or nullptr.

@@ -5,29 +5,6 @@
 namespace swf {
 namespace {
 
-struct CommandHelp {
-  std::string_view word;
-  std::string_view arguments;
-  std::string_view meaning;
-};
-
-// The arguments and meaning of every command word; the command table gives the order.
-constexpr CommandHelp kCommandHelp[] = {
-    {"hs_eintrag", "/DATEI NAME PUNKTE", "Ergebnis in die Bestenliste eintragen"},
-    {"hs_reset", "/DATEI", "leere Bestenliste schreiben"},
-    {"hs_check", "/DATEI", "leere Bestenliste schreiben, wenn keine da ist"},
-    {"hs2_eintrag", "/DATEI NAME PUNKTE [ZEIT]", "Ergebnis in die Zeitliste eintragen"},
-    {"hs2_reset", "/DATEI", "leere Zeitliste schreiben"},
-    {"config", "SCHLÜSSEL WERT", "Einstellung in config.dat setzen"},
-};
-
-const CommandHelp* HelpFor(std::string_view word) {
-  for (const CommandHelp& help : kCommandHelp) {
-    if (help.word == word) return &help;
-  }
-  return nullptr;
-}
-
 // The number of characters of a UTF-8 text: its bytes but continuation bytes.
 size_t CharacterCount(std::string_view text) {
   size_t count = 0;
@@ -52,17 +29,14 @@ void AppendRow(std::string& text, std::string_view left, std::string_view right,
 
 std::string UsageText() {
   constexpr size_t kWidth = 38;
-  std::string text = VersionText() + " - Tool für Flash-Anwendungen\r";
+  std::string text = "swfhelper " SWFHELPER_VERSION " - Tool für Flash-Anwendungen\r";
   text += "Aufruf: swfhelper BEFEHL ARGUMENTE\r";
   text += "\rBefehle:";
   for (const Command& command : CommandTable()) {
-    const CommandHelp* help = HelpFor(command.word);
     std::string left(command.word);
-    if (help != nullptr) {
-      left += ' ';
-      left += help->arguments;
-    }
-    AppendRow(text, left, help != nullptr ? help->meaning : std::string_view(), kWidth);
+    left += ' ';
+    left += command.arguments;
+    AppendRow(text, left, command.meaning, kWidth);
   }
   AppendRow(text, kHelpOption, "diese Hilfe zeigen", kWidth);
   AppendRow(text, kVersionOption, "die Version zeigen", kWidth);
@@ -73,6 +47,6 @@ std::string UsageText() {
   return text;
 }
 
-std::string VersionText() { return "swfhelper " SWFHELPER_VERSION; }
+std::string VersionText() { return "swfhelper " SWFHELPER_VERSION " (MIT-Lizenz)"; }
 
 }  // namespace swf

@@ -14,7 +14,7 @@ constexpr std::string_view kVersionOption = "--version";
 // arguments, lines joined by a single CR.
 std::string UsageText();
 
-// One line: the program name and its version, e.g. "swfhelper 1.0.0".
+// One line: the program name, its version and its license, e.g. "swfhelper 1.0.0 (MIT-Lizenz)".
 std::string VersionText();
 
 }  // namespace swf

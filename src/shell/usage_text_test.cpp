@@ -70,10 +70,28 @@ TEST(UsageTextTest, ListsEveryCommandWordAndBothOptionsOnLinesOfTheirOwn) {
   }
 }
 
-TEST(UsageTextTest, VersionIsProgramNameAndThreePartNumber) {
-  EXPECT_TRUE(std::regex_match(VersionText(), std::regex(R"(swfhelper \d+\.\d+\.\d+)")))
+TEST(UsageTextTest, EachCommandRowIsTheTableRowWithItsArgumentsAndMeaning) {
+  const std::string usage = UsageText();
+  for (const Command& command : CommandTable()) {
+    SCOPED_TRACE(command.word);
+    EXPECT_FALSE(command.arguments.empty());
+    EXPECT_FALSE(command.meaning.empty());
+    const size_t row = usage.find("\r  " + std::string(command.word) + " ");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = usage.substr(row + 1, usage.find('\r', row + 1) - row - 1);
+    EXPECT_NE(line.find(std::string(command.word) + " " + std::string(command.arguments) + " "),
+              std::string::npos)
+        << line;
+    EXPECT_TRUE(line.ends_with(command.meaning)) << line;
+  }
+}
+
+TEST(UsageTextTest, VersionIsProgramNameThreePartNumberAndLicense) {
+  EXPECT_TRUE(
+      std::regex_match(VersionText(), std::regex(R"(swfhelper \d+\.\d+\.\d+ \(MIT-Lizenz\))")))
       << VersionText();
-  EXPECT_EQ(UsageText().rfind(VersionText(), 0), 0u) << "the usage starts with the version";
+  const std::string version = VersionText().substr(0, VersionText().find(" ("));
+  EXPECT_EQ(UsageText().rfind(version + " - ", 0), 0u) << "the usage starts with the version";
 }
 
 }  // namespace

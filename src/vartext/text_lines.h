@@ -1,8 +1,6 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace swf {
 
@@ -19,12 +17,5 @@ class LineReader {
  private:
   std::string_view rest_;
 };
-
-// The first `count` lines of a text file's content by LineReader's rule; lines past the end read
-// as empty texts.
-std::vector<std::string> ReadLines(std::string_view content, size_t count);
-
-// Every line of a text file's content, by the same rule; no empty line is added at the end.
-std::vector<std::string> ReadAllLines(std::string_view content);
 
 }  // namespace swf

@@ -2,37 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace swf {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(ReadLines, EndsLinesAtCrLfLfOrCrAndStopsAtCtrlZ) {
+Lines AllLines(std::string_view content) {
+  Lines lines;
+  LineReader reader(content);
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(LineReader, EndsLinesAtCrLfLfOrCrAndStopsAtCtrlZ) {
   const struct {
     std::string content;
-    Lines first_three;
+    Lines lines;
   } cases[] = {
-      {"a\r\nb\r\n", {"a", "b", ""}},
-      {"a\r\nb", {"a", "b", ""}},
-      {"", {"", "", ""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"", {}},
       {"\r\n\r\nx\r\n", {"", "", "x"}},
-      {"a\nb\n", {"a", "b", ""}},
-      {"a\rb\r\n", {"a", "b", ""}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r\n", {"a", "b"}},
       {"a\r\rb", {"a", "", "b"}},
       {"a\n\rb", {"a", "", "b"}},
       {"a\x1A"
        "b\r\nc\r\n",
-       {"a", "", ""}},
-      {"a\r\nb\r\nc\r\nd\r\n", {"a", "b", "c"}},
+       {"a"}},
+      {"\x1A"
+       "a",
+       {}},
+      {"a\r\nb\r\nc\r\nd\r\n", {"a", "b", "c", "d"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadLines(c.content, 3), c.first_three) << c.content;
-}
-
-TEST(ReadAllLines, ReadsToTheEndWithoutAnExtraEmptyLine) {
-  EXPECT_EQ(ReadAllLines("&a=1\r\n&b=2\r\n"), (Lines{"&a=1", "&b=2"}));
-  EXPECT_EQ(ReadAllLines("&a=1"), (Lines{"&a=1"}));
-  EXPECT_EQ(ReadAllLines(""), Lines{});
-  EXPECT_EQ(ReadAllLines("x\x1Ay"), Lines{"x"});
+  for (const auto& c : cases) EXPECT_EQ(AllLines(c.content), c.lines) << c.content;
 }
 
 }  // namespace

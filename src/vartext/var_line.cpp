@@ -1,19 +1,9 @@
 #include "vartext/var_line.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 namespace swf {
-
-std::string ExtractValue(std::string_view key, std::string_view line) {
-  const size_t found = line.find(key);
-  if (found == std::string_view::npos) return {};
-  const size_t start = found + key.size();
-  const size_t end = line.find('&', start);
-  return std::string(line.substr(start, end == std::string_view::npos ? end : end - start));
-}
 
 std::string BuildListPath(std::string_view data_dir, std::string_view name) {
   std::string path(data_dir);
@@ -114,19 +104,6 @@ char* WriteEncodedValue(std::string_view value, char* out) {
     }
   }
   return out;
-}
-
-void AppendPair(std::string& line, std::string_view word, int number, std::string_view value) {
-  char digits[16];
-  const auto [digits_end, error] = std::to_chars(digits, digits + sizeof digits, number);
-  const size_t start = line.size();
-  line.resize(start + 1 + word.size() + (digits_end - digits) + 1 + EncodedValueSize(value));
-  char* out = line.data() + start;
-  *out++ = '&';
-  out = std::copy(word.begin(), word.end(), out);
-  out = std::copy(digits, digits_end, out);
-  *out++ = '=';
-  WriteEncodedValue(value, out);
 }
 
 }  // namespace swf

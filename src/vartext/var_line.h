@@ -7,10 +7,6 @@ namespace swf {
 
 // The variable text a Flash movie loads: pairs "&key=value" run together.
 
-// The value after the first occurrence of `key` (a full key text such as "&p1=") in `line`, up
-// to the next "&" or the line's end; empty when the line lacks the key.
-std::string ExtractValue(std::string_view key, std::string_view line);
-
 // `data_dir` followed directly by `name`: no separator is added or removed.
 std::string BuildListPath(std::string_view data_dir, std::string_view name);
 
@@ -33,9 +29,5 @@ size_t EncodedValueSize(std::string_view value);
 // Writes EncodeValue(value) to `out`, which has room for EncodedValueSize(value) bytes, and
 // returns the end of what it wrote.
 char* WriteEncodedValue(std::string_view value, char* out);
-
-// Appends "&" word number "=" value to `line`, the value encoded: (line, "n", 3, "Anna") appends
-// "&n3=Anna".
-void AppendPair(std::string& line, std::string_view word, int number, std::string_view value);
 
 }  // namespace swf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct SettingCase {
   std::vector<std::string> args;
   std::string after;
 };
+
+// Test names and failures show the row's label, not a dump of its bytes.
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.label; }
 
 class SettingsCases : public SettingsE2E, public ::testing::WithParamInterface<SettingCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,9 @@ struct FailureCase {
   std::string existing;  // content of /s.txt before the run; empty: no file
   std::string message;   // the one line on stderr after "swfhelper: "
 };
+
+// Test names and failures show the row's label, not a dump of its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class SimpleListFailure : public ::testing::TestWithParam<FailureCase> {};
 

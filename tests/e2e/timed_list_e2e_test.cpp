@@ -1,6 +1,7 @@
 // The timed score list end to end.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Placement {
   std::vector<std::string> args;  // name, points[, time]
   std::vector<Timed> after;       // dates of new entries are today's
 };
+
+// Test names and failures show the row's label, not a dump of its bytes.
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.label; }
 
 class TimedPlacement : public ::testing::TestWithParam<Placement> {};
 

@@ -1,9 +1,11 @@
-// ExtractValue: what follows a key in a line, up to the next "&".
+// ExtractValue, the reference rule of the list reader: what follows a key in a line, up to the
+// next "&"; and values written in encoded form come back through it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "support/reference_text.h"
 #include "vartext/var_line.h"
 
 namespace {
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int number = input.ConsumeIntegralInRange(1, 100);
   const std::string line = input.ConsumeRemainingBytesAsString();
 
-  const std::string value = swf::ExtractValue(key, line);
+  const std::string value = swf::reference::ExtractValue(key, line);
   Check(value.find('&') == std::string::npos);
   const size_t found = line.find(key);
   if (found == std::string::npos) {
@@ -42,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A pair written by AppendPair gives its value back, in written form, whatever it holds.
   if (OnlyLetters(key)) {
     std::string written = "&0=a";  // a pair no key of letters and a number can match
-    swf::AppendPair(written, key, number, line);
-    swf::AppendPair(written, "zz", 1, "b");
-    const std::string back = swf::ExtractValue("&" + key + std::to_string(number) + "=", written);
+    swf::reference::AppendPair(written, key, number, line);
+    swf::reference::AppendPair(written, "zz", 1, "b");
+    const std::string back =
+        swf::reference::ExtractValue("&" + key + std::to_string(number) + "=", written);
     Check(back == swf::EncodeValue(line));
   }
   return 0;

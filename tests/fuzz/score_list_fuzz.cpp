@@ -7,8 +7,7 @@
 
 #include "platform/failure.h"
 #include "scores/list_layout.h"
-#include "vartext/text_lines.h"
-#include "vartext/var_line.h"
+#include "support/reference_text.h"
 
 namespace {
 
@@ -38,14 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     table = swf::ParseList(content, layout);
     // The list reader finds every value by ExtractValue's rule, on the same lines.
-    const std::vector<std::string> lines = swf::ReadLines(content, swf::kPlaces);
+    const std::vector<std::string> lines = swf::reference::ReadLines(content, swf::kPlaces);
     const std::string_view name_word = layout.keys.front().word;
     const std::string_view date_word = layout.keys.back().word;
     for (int i = 1; i <= swf::kPlaces; ++i) {
       const std::string n = std::to_string(i);
       const std::string& line = lines[i - 1];
-      Check(table[i].Name == swf::ExtractValue("&" + std::string(name_word) + n + "=", line));
-      Check(table[i].Date == swf::ExtractValue("&" + std::string(date_word) + n + "=", line));
+      Check(table[i].Name ==
+            swf::reference::ExtractValue("&" + std::string(name_word) + n + "=", line));
+      Check(table[i].Date ==
+            swf::reference::ExtractValue("&" + std::string(date_word) + n + "=", line));
     }
     const std::string written = swf::FormatList(table, layout);
     const swf::ScoreTable back = swf::ParseList(written, layout);

@@ -311,7 +311,7 @@ static int Run(const wchar_t* path, wchar_t* line) {
 
 static int PrintVersionInfo(const char* file) {
   static const wchar_t* names[] = {L"FileDescription", L"FileVersion", L"ProductName",
-                                   L"ProductVersion", L"OriginalFilename"};
+                                   L"ProductVersion", L"OriginalFilename", L"LegalCopyright"};
   wchar_t wide_file[MAX_PATH], query[128];
   DWORD size, ignored;
   void* data;

@@ -4,9 +4,9 @@
 # msgbox trace gives the box text. Checks: exactly one box per run, titled by the rule for the
 # program file's name, with the expected text; the run ends once the box is closed; runs that
 # show nothing never wait.
-# message_box_test.sh WINE_RUN PREFIX PROGRAM ARTIFACTS VERSION WEB_ADDRESS
+# message_box_test.sh WINE_RUN PREFIX PROGRAM ARTIFACTS VERSION [WEB_ADDRESS]
 set -u
-wine_run=$1 prefix=$2 program=$3 artifacts=$4 version=$5 web=$6
+wine_run=$1 prefix=$2 program=$3 artifacts=$4 version=$5 web=${6:-(keine Angabe)}
 export LC_ALL=C
 if [ -z "${DISPLAY:-}" ]; then
   echo "FAIL: no X display; run the tests under xvfb-run -a"
@@ -120,7 +120,7 @@ quiet() {
   fi
 }
 
-about="Tool f\\00fcr Flash-Anwendungen\\rswfhelper $version, freie Software der swfhelper-Entwickler\\rInternet: $web"
+about="Tool f\\00fcr Flash-Anwendungen\\rswfhelper $version, \\00a9 2026 die swfhelper-Entwickler, MIT-Lizenz\\rInternet: $web"
 box about swfhelper.exe swfhelper 0 "$about"
 box about_upper_case_name SWFHELPER.EXE Swfhelper 0 "$about"
 box about_name_with_dots Quiz.Tool.exe Quiz 0 "$about"

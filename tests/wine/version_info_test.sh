@@ -9,7 +9,8 @@ FileDescription=Tool für Flash-Anwendungen
 FileVersion=$version
 ProductName=swfhelper
 ProductVersion=$version
-OriginalFilename=swfhelper.exe"
+OriginalFilename=swfhelper.exe
+LegalCopyright=© 2026 die swfhelper-Entwickler, MIT-Lizenz"
 if [ "$actual" != "$expected" ]; then
   printf 'FAIL: version resource\n--- expected\n%s\n--- actual\n%s\n' "$expected" "$actual"
   exit 1

@@ -7,9 +7,15 @@ enable_language(C)
 add_executable(swf_launch ${CMAKE_CURRENT_LIST_DIR}/launch.c)
 target_link_libraries(swf_launch PRIVATE version gdi32 shell32)
 
-# Every build: a GUI program that needs no DLL beside it.
+# Every build, 32-bit too: a GUI program that needs no DLL beside it, with its manifest and
+# version resource; every import exists in the oldest Windows it is built for.
 add_test(NAME windows.program_file
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exe.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:swfhelper>)
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exe.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:swfhelper>
+                 ${SWFHELPER_EXECUTION_LEVEL} ${PROJECT_VERSION})
+add_test(NAME windows.imports
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh ${CMAKE_OBJDUMP}
+                 $<TARGET_FILE:swfhelper> ${SWFHELPER_WINDOWS_FLOOR}
+                 ${CMAKE_CURRENT_LIST_DIR}/windows_imports.tsv)
 
 if(NOT can_run_tests)
   return()
