@@ -42,3 +42,6 @@ target_link_options(swfhelper PRIVATE -mwindows
   -Wl,--no-insert-timestamp
   -Wl,--major-os-version,${floor_major},--minor-os-version,${floor_minor}
   -Wl,--major-subsystem-version,${floor_major},--minor-subsystem-version,${floor_minor})
+
+# The program's own GetTickCount64 import entry (see the file): Windows XP has no such function.
+target_sources(swfhelper PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32/program/tick_count_xp.cpp)
