@@ -379,14 +379,14 @@ TEST(LeftTempFiles, OnlyThoseOfTheFileTheRunLocksAreRemoved) {
     const std::vector<std::string> left = {
         "." + base + ".Ab12Cd.swfhelper-tmp",
         "." + base + ".4711-3.swfhelper-tmp",
-        "." + base + "." + std::string(24, 'z') + ".swfhelper-tmp",
+        "." + base + "." + std::string(22, 'z') + ".swfhelper-tmp",
     };
     const std::vector<std::string> kept = {
         "." + other + ".Ab12Cd.swfhelper-tmp",  // another list's: its own runs clean it
         "." + base + ".swfhelper-Ab12Cd",       // the older form
         "." + base + "..swfhelper-tmp",         // no unique part
         "." + base + ".Ab_2Cd.swfhelper-tmp",   // a character no run uses
-        "." + base + "." + std::string(25, 'z') + ".swfhelper-tmp",  // longer than any run's
+        "." + base + "." + std::string(23, 'z') + ".swfhelper-tmp",  // longer than any run's
         base + ".Ab12Cd.swfhelper-tmp",                              // not hidden
         "." + base + ".Ab12Cd.swfhelper-tmpx",
         ".notes.swfhelper-old001",

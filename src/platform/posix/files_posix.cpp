@@ -15,7 +15,7 @@
 #include "platform/posix/descriptor_posix.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/links_posix.h"
-#include "platform/posix/side_files_posix.h"
+#include "platform/side_file_names.h"
 
 namespace swf::posix {
 namespace {
@@ -129,9 +129,8 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(target, Side::kWrite);
   }
 
-  std::string temp =
-      directory + "/" + TempNamePrefix(BaseNameOf(target)) + "XXXXXX" + std::string(kTempSuffix);
-  Descriptor file(mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));
+  std::string temp = directory + "/" + TempFileName(BaseNameOf(target), "XXXXXX");
+  Descriptor file(mkstemps(temp.data(), static_cast<int>(kTempFileSuffix.size())));
   if (!file.valid()) {
     // A list the user may write in a folder that refuses new files: write it in place.
     if (existed && (errno == EACCES || errno == EPERM)) return WriteInPlace(target, content);

@@ -12,7 +12,7 @@
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/files_posix.h"
 #include "platform/posix/links_posix.h"
-#include "platform/posix/side_files_posix.h"
+#include "platform/side_file_names.h"
 
 namespace swf::posix {
 namespace {
@@ -149,7 +149,7 @@ void RemoveLeftTempFiles(const std::string& directory, const std::string& base) 
   fd.Release();
   const int dir_fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (!IsTempNameFor(base, entry->d_name)) continue;
+    if (!IsTempFileName(entry->d_name, base)) continue;
     struct stat st;
     if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       unlinkat(dir_fd, entry->d_name, 0);  // a failure only leaves the hidden file where it is

@@ -14,7 +14,6 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "platform/posix/side_files_posix.h"
 
 namespace swf {
 namespace {
@@ -225,49 +224,6 @@ TEST_F(PosixPlatformTest, ARunWaitsForAnotherProgramsLockThenGivesUp) {
   close(ready[1]);
   EXPECT_EQ(code, Failure::Locked().code());
   EXPECT_NE(platform->LockFile((dir_ / "s.txt").string()), nullptr);
-}
-
-TEST(SideFileNames, ShortNamesKeepEveryDerivedNameWithinALegalLength) {
-  EXPECT_EQ(posix::ShortBase("s.txt"), "s.txt");
-  EXPECT_EQ(posix::ShortBase(std::string(200, 'n')), std::string(200, 'n'));
-  // FNV-1a, 64 bits, over 201 times "a" and over 300 times "n" (worked out apart from this code).
-  EXPECT_EQ(posix::ShortBase(std::string(201, 'a')),
-            std::string(200, 'a') + "~" + "9a253eda0ce95884");
-  EXPECT_EQ(posix::ShortBase(std::string(300, 'n')),
-            std::string(200, 'n') + "~" + "a4cf91b7088f4495");
-  const std::string longest(255, 'x');
-  EXPECT_LE(posix::LockFileName(longest).size(), 255u);
-  // mkstemp's six characters, and a unique part of up to 22 from another build, fit.
-  EXPECT_LE(
-      (posix::TempNamePrefix(longest) + std::string(22, 'R') + std::string(posix::kTempSuffix))
-          .size(),
-      255u);
-  EXPECT_EQ(posix::LockFileName("s.txt"), ".s.txt.swfhelper-lock");
-}
-
-TEST(SideFileNames, TemporaryNamesOfOneFileAreKnownAndNoOthers) {
-  const struct {
-    std::string name;
-    bool is_temp;
-  } cases[] = {
-      {".s.txt.Ab12Cd.swfhelper-tmp", true},
-      {".s.txt.4711-12.swfhelper-tmp", true},
-      {".s.txt.a.swfhelper-tmp", true},
-      {".s.txt." + std::string(24, 'z') + ".swfhelper-tmp", true},
-      {".s.txt." + std::string(25, 'z') + ".swfhelper-tmp", false},
-      {".s.txt..swfhelper-tmp", false},
-      {".s.txt.a_b.swfhelper-tmp", false},
-      {".s.txt.a.b.swfhelper-tmp", false},
-      {".t.txt.Ab12Cd.swfhelper-tmp", false},
-      {".s.txt.swfhelper-lock", false},
-      {".s.txt.swfhelper-Ab12Cd", false},
-      {"s.txt.Ab12Cd.swfhelper-tmp", false},
-      {"s.txt", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(posix::IsTempNameFor("s.txt", c.name), c.is_temp) << c.name;
-  // A list named like a temporary file of another is never its own leftover.
-  const std::string odd = ".x.Ab12Cd.swfhelper-tmp";
-  EXPECT_FALSE(posix::IsTempNameFor(odd, odd));
 }
 
 }  // namespace

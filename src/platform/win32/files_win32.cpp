@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/side_file_names.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/path_win32.h"
-#include "platform/win32/temp_names.h"
 
 namespace swf::win32 {
 namespace {

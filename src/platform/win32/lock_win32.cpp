@@ -1,9 +1,9 @@
 #include "platform/win32/lock_win32.h"
 
+#include "platform/side_file_names.h"
 #include "platform/win32/files_win32.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/path_win32.h"
-#include "platform/win32/temp_names.h"
 
 namespace swf::win32 {
 namespace {

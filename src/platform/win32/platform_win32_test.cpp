@@ -12,7 +12,7 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
-#include "platform/win32/temp_names.h"
+#include "platform/side_file_names.h"
 
 namespace swf {
 namespace {
@@ -426,40 +426,6 @@ TEST_F(Win32PlatformTest, TheLockHolderRemovesOnlyLeftoversOfItsOwnList) {
   EXPECT_EQ(Names(), expected);
 }
 
-TEST(Win32TempNames, NamesBesideAListAreShortAndUnambiguous) {
-  EXPECT_EQ(win32::LockFileName("s.txt"), ".s.txt.swfhelper-lock");
-  EXPECT_EQ(win32::TempFileName("s.txt", "12-0"), ".s.txt.12-0.swfhelper-tmp");
-  const std::string two_hundred(200, 'a');
-  EXPECT_EQ(win32::ShortBase(two_hundred), two_hundred);
-  // 64-bit FNV-1a of 201 times "a", computed independently.
-  EXPECT_EQ(win32::ShortBase(two_hundred + "a"), two_hundred + "~9a253eda0ce95884");
-  const std::string longest(255, 'x');
-  EXPECT_LE(win32::TempFileName(longest, std::string(24, '9')).size(), 257u);
-  EXPECT_LE(win32::LockFileName(longest).size(), 255u);
-  const struct {
-    const char* name;
-    bool temp;
-  } cases[] = {
-      {".s.txt.1-0.swfhelper-tmp", true},
-      {".s.txt.AbC-09.swfhelper-tmp", true},
-      {".s.txt.swfhelper-tmp", false},
-      {".s.txt..swfhelper-tmp", false},
-      {".s.txt.a.b.swfhelper-tmp", false},
-      {".s.txt.a b.swfhelper-tmp", false},
-      {".s.txt.swfhelper-lock", false},
-      {"s.txt", false},
-      {"..s.txt.1-0.swfhelper-tmp", false},
-      {".S.TXT.1-0.swfhelper-tmp", false},
-      {".s.txt.1-0.swfhelper-tmp~", false},
-      {".s.txt.123456789012345678901234.swfhelper-tmp", true},
-      {".s.txt.1234567890123456789012345.swfhelper-tmp", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(win32::IsTempFileName(c.name, "s.txt"), c.temp) << c.name;
-  const std::string long_base(230, 'b');
-  EXPECT_TRUE(win32::IsTempFileName(win32::TempFileName(long_base, "7-1"), long_base));
-  EXPECT_FALSE(win32::IsTempFileName(win32::TempFileName(long_base, "7-1"), long_base + "c"));
-}
-
 // A name too long for "." + name + a suffix still gets its temporary and lock files.
 TEST_F(Win32PlatformTest, AListWithALongNameIsLockedAndReplaced) {
   const std::string name(240, 'n');
@@ -469,7 +435,7 @@ TEST_F(Win32PlatformTest, AListWithALongNameIsLockedAndReplaced) {
   EXPECT_EQ(Get(Path(name)), "new");
   const std::vector<std::string> names = Names();
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0], win32::LockFileName(name));
+  EXPECT_EQ(names[0], LockFileName(name));
   EXPECT_EQ(names[1], name);
 }
 

@@ -1,0 +1,57 @@
+#include "platform/side_file_names.h"
+
+#include <cstdint>
+
+namespace swf {
+namespace {
+
+constexpr size_t kKeptBytes = 200;
+constexpr size_t kMaxUnique = 22;  // ".", 216 bytes of short base, ".", 22, 14 of suffix: 255
+constexpr std::string_view kLockSuffix = ".swfhelper-lock";
+
+bool IsUniqueChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+std::string Fnv1aHex(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4)
+    hex[static_cast<size_t>(i)] = "0123456789abcdef"[hash & 15];
+  return hex;
+}
+
+}  // namespace
+
+std::string ShortBase(std::string_view base) {
+  if (base.size() <= kKeptBytes) return std::string(base);
+  return std::string(base.substr(0, kKeptBytes)) + "~" + Fnv1aHex(base);
+}
+
+std::string LockFileName(std::string_view base) {
+  return "." + ShortBase(base) + std::string(kLockSuffix);
+}
+
+std::string TempFileName(std::string_view base, std::string_view unique) {
+  return "." + ShortBase(base) + "." + std::string(unique) + std::string(kTempFileSuffix);
+}
+
+bool IsTempFileName(std::string_view name, std::string_view base) {
+  if (name == base) return false;
+  const std::string prefix = "." + ShortBase(base) + ".";
+  if (!name.starts_with(prefix) || !name.ends_with(kTempFileSuffix)) return false;
+  if (name.size() < prefix.size() + kTempFileSuffix.size()) return false;
+  const std::string_view unique =
+      name.substr(prefix.size(), name.size() - prefix.size() - kTempFileSuffix.size());
+  if (unique.empty() || unique.size() > kMaxUnique) return false;
+  for (const char c : unique) {
+    if (!IsUniqueChar(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace swf
