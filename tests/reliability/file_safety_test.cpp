@@ -34,8 +34,6 @@ struct Command {
   std::string existing;  // a valid file for it to start from
 };
 
-const std::vector<Entry> kTwo = {{"Anna", 40, 7, "01.01.2000"}, {"Bert", 30, 9, "02.01.2000"}};
-
 std::vector<Command> Commands() {
   return {
       {"hs_eintrag",

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -144,6 +145,14 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   };
   return "first difference at byte " + std::to_string(at) + "\n  expected: " + line(expected) +
          "\n  actual:   " + line(actual) + "\n";
+}
+
+std::vector<std::string> AllNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string LockFileBeside(const std::string& path) {

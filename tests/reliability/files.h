@@ -20,6 +20,10 @@ struct Entry {
 
 enum class Kind { kSimple, kTimed };
 
+// Two results that many tests start a list with.
+inline const std::vector<Entry> kTwo = {{"Anna", 40, 7, "01.01.2000"},
+                                        {"Bert", 30, 9, "02.01.2000"}};
+
 // A list file holding `entries` in places 1.. and empty places after them.
 std::string ListText(Kind kind, const std::vector<Entry>& entries);
 
@@ -42,6 +46,9 @@ std::string Difference(const Snapshot& expected, const Snapshot& actual);
 
 // Where two texts first differ, by line, for failure messages; empty when they are equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
+
+// Every name in a directory, sorted, the program's lock files included.
+std::vector<std::string> AllNames(const std::string& dir);
 
 // The lock file the program keeps beside the file at `path`: ".<name>.swfhelper-lock".
 std::string LockFileBeside(const std::string& path);

@@ -24,17 +24,6 @@ using e2e::ReadBytes;
 using e2e::TempDir;
 using e2e::WriteBytes;
 
-const std::vector<Entry> kTwo = {{"Anna", 40, 7, "01.01.2000"}, {"Bert", 30, 9, "02.01.2000"}};
-
-// Every name in a directory, the program's lock files included.
-std::vector<std::string> AllNames(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A folder of root's that others may enter but not write, with a list in it.
 class ClosedFolder : public ::testing::Test {
  protected:

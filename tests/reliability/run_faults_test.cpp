@@ -18,8 +18,6 @@ using e2e::ReadBytes;
 using e2e::TempDir;
 using e2e::WriteBytes;
 
-const std::vector<Entry> kTwo = {{"Anna", 40, 7, "01.01.2000"}, {"Bert", 30, 9, "02.01.2000"}};
-
 constexpr long kMemoryLimit = 512L << 20;
 
 off_t SizeOf(const std::string& path) {

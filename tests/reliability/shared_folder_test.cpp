@@ -27,21 +27,10 @@ using e2e::ReadBytes;
 using e2e::TempDir;
 using e2e::WriteBytes;
 
-const std::vector<Entry> kTwo = {{"Anna", 40, 7, "01.01.2000"}, {"Bert", 30, 9, "02.01.2000"}};
-
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-// Every name in a directory, the program's lock files included.
-std::vector<std::string> AllNames(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A temporary directory other users may enter.
