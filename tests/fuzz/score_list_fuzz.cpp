@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "scores/list_layout.h"
 #include "support/reference_text.h"
+#include "vartext/var_line.h"
 
 namespace {
 
