@@ -25,24 +25,37 @@ std::string Fnv1aHex(std::string_view bytes) {
   return hex;
 }
 
+// Names are built by appending: GCC 12 warns falsely about overlapping copies in chains of
+// operator+ on strings at -O3 (its bug 105329).
+std::string Hidden(std::string_view base, std::string_view rest1, std::string_view rest2 = {},
+                   std::string_view rest3 = {}) {
+  std::string name = ".";
+  name += ShortBase(base);
+  name += rest1;
+  name += rest2;
+  name += rest3;
+  return name;
+}
+
 }  // namespace
 
 std::string ShortBase(std::string_view base) {
   if (base.size() <= kKeptBytes) return std::string(base);
-  return std::string(base.substr(0, kKeptBytes)) + "~" + Fnv1aHex(base);
+  std::string short_base(base.substr(0, kKeptBytes));
+  short_base += '~';
+  short_base += Fnv1aHex(base);
+  return short_base;
 }
 
-std::string LockFileName(std::string_view base) {
-  return "." + ShortBase(base) + std::string(kLockSuffix);
-}
+std::string LockFileName(std::string_view base) { return Hidden(base, kLockSuffix); }
 
 std::string TempFileName(std::string_view base, std::string_view unique) {
-  return "." + ShortBase(base) + "." + std::string(unique) + std::string(kTempFileSuffix);
+  return Hidden(base, ".", unique, kTempFileSuffix);
 }
 
 bool IsTempFileName(std::string_view name, std::string_view base) {
   if (name == base) return false;
-  const std::string prefix = "." + ShortBase(base) + ".";
+  const std::string prefix = Hidden(base, ".");
   if (!name.starts_with(prefix) || !name.ends_with(kTempFileSuffix)) return false;
   if (name.size() < prefix.size() + kTempFileSuffix.size()) return false;
   const std::string_view unique =
