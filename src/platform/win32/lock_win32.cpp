@@ -4,6 +4,7 @@
 #include "platform/win32/files_win32.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/path_win32.h"
+#include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
 namespace {
@@ -99,7 +100,7 @@ void RemoveLeftovers(const ListPlace& place) {
   const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const std::string name = Utf8FromWide(found.cFileName);
+    const std::string name = ToUtf8(found.cFileName);
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
       continue;
     }

@@ -44,16 +44,6 @@ std::wstring WidePath(const std::string& path) {
 
 std::wstring WideFromUtf8(std::string_view text) { return Widen(text, CP_UTF8); }
 
-std::string Utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-  return narrow;
-}
-
 ListPlace PlaceOf(const std::wstring& path) {
   const std::wstring full = FullPath(path);
   const size_t separator = full.find_last_of(L"\\/");
@@ -69,7 +59,7 @@ ListPlace PlaceOf(const std::wstring& path) {
       FindClose(search);
     }
   }
-  place.base = Utf8FromWide(name);
+  place.base = ToUtf8(name);
   return place;
 }
 

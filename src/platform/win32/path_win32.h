@@ -11,8 +11,8 @@ namespace swf::win32 {
 // of MAX_PATH characters or more in its "\\?\" form, which has no such limit.
 std::wstring WidePath(const std::string& path);
 
+// UTF-8 text (a name the core gives) as UTF-16, every character kept.
 std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);
 
 // Where a list lies and what it is called there: `folder` without a trailing separator, and
 // `base`, its file name in UTF-8 as the folder holds it (its long name in its own case when it
