@@ -1,0 +1,199 @@
+// The Windows platform's files: existence, reading, errors, whole replacement, names and paths.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/win32/platform_test_fixture_win32.h"
+
+namespace swf::win32_test {
+namespace {
+
+TEST_F(Win32PlatformTest, OnlyRegularFilesExist) {
+  Put(Path("s.txt"), "x");
+  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  EXPECT_TRUE(platform_->FileExists(Path("s.txt")));
+  EXPECT_TRUE(platform_->FileExists(dir_ + "/s.txt"));
+  EXPECT_TRUE(platform_->FileExists(Path("S.TXT")));
+  EXPECT_FALSE(platform_->FileExists(Path("d")));
+  EXPECT_FALSE(platform_->FileExists(Path("missing")));
+  EXPECT_FALSE(platform_->FileExists(Path("missing\\s.txt")));
+}
+
+// A list that cannot be examined is not taken for missing (it would be written over): only
+// "no such file" and "no such folder" say missing.
+TEST_F(Win32PlatformTest, FileExistsReportsWhatItCannotExamine) {
+  Put(Path("s.txt"), "x");
+  EXPECT_FALSE(platform_->FileExists(Path("s.txt\\x")));
+  EXPECT_EQ(CodeOf([&] { platform_->FileExists(Path("a?b")); }), ERROR_INVALID_NAME);
+  EXPECT_EQ(CodeOf([&] { platform_->FileExists(Path("a*")); }), ERROR_INVALID_NAME);
+}
+
+TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
+  const std::string content("&n1=J\xFCrgen\r\n\0\x1A\xFF", 15);
+  Put(Path("s.txt"), content);
+  EXPECT_EQ(Get(Path("s.txt")), content);
+  Put(Path("empty"), "");
+  EXPECT_EQ(Get(Path("empty")), "");
+  const std::string big(3 << 20, 'x');
+  Put(Path("big"), big);
+  EXPECT_EQ(Get(Path("big")), big);
+}
+
+TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
+  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  Put(Path("ro"), "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("ro").c_str(), FILE_ATTRIBUTE_READONLY));
+  const struct {
+    const char* label;
+    std::function<void()> action;
+    int code;
+  } cases[] = {
+      {"read missing file", [&] { Get(Path("missing")); }, 2},
+      {"read in missing folder", [&] { Get(Path("nodir\\s.txt")); }, 3},
+      {"read a folder", [&] { Get(Path("d")); }, 5},
+      {"replace a folder", [&] { platform_->ReplaceFile(Path("d"), "x"); }, 5},
+      {"replace a read-only file", [&] { platform_->ReplaceFile(Path("ro"), "x"); }, 5},
+      {"replace in missing folder", [&] { platform_->ReplaceFile(Path("nodir\\s.txt"), "x"); }, 3},
+      {"replace with a bad name", [&] { platform_->ReplaceFile(Path("a?b"), "x"); }, 123},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.label;
+  EXPECT_EQ(Get(Path("ro")), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "ro"})) << "no file left behind";
+  EXPECT_EQ(FileErrorMessage(CodeOf(cases[0].action)), "Datei nicht gefunden");
+}
+
+TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
+  const std::string first("&a=1\r\n\xFC", 7);
+  platform_->ReplaceFile(Path("s.txt"), first);
+  EXPECT_EQ(Get(Path("s.txt")), first);
+  platform_->ReplaceFile(dir_ + "/s.txt", "&a=2");
+  EXPECT_EQ(Get(Path("s.txt")), "&a=2");
+  platform_->ReplaceFile(Path("s.txt"), "");
+  EXPECT_EQ(Get(Path("s.txt")), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+// File names are UTF-8 to the core: any name the file system takes, whatever the ANSI code page.
+TEST_F(Win32PlatformTest, FileNamesAreUtf8) {
+  const std::string name =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";  // Łódź ソフト
+  const std::wstring wide = std::wstring(dir_.begin(), dir_.end()) +
+                            L"\\\x0141\x00F3"
+                            L"d\x017A \x30BD\x30D5\x30C8.txt";
+  EXPECT_FALSE(platform_->FileExists(Path(name)));
+  const auto lock = platform_->LockFile(Path(name));
+  platform_->ReplaceFile(Path(name), "one");
+  platform_->ReplaceFile(Path(name), "two");
+  EXPECT_TRUE(platform_->FileExists(Path(name)));
+  EXPECT_EQ(Get(Path(name)), "two");
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << "the name as given";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"." + name + ".swfhelper-lock", name}));
+}
+
+// A folder deeper than MAX_PATH characters holds lists like any other.
+TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
+  std::wstring deep(dir_.begin(), dir_.end());
+  while (deep.size() < MAX_PATH + 40) {
+    deep += L"\\" + std::wstring(40, L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  const std::string list = std::string(deep.begin(), deep.end()) + "\\s.txt";
+  EXPECT_FALSE(platform_->FileExists(list));
+  const auto lock = platform_->LockFile(list);
+  ASSERT_NE(lock, nullptr);
+  platform_->ReplaceFile(list, "one");
+  platform_->ReplaceFile(list, "two");
+  EXPECT_TRUE(platform_->FileExists(list));
+  EXPECT_EQ(Get(list), "two");
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((L"\\\\?\\" + deep + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << GetLastError();
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
+}
+
+// A list named by its 8.3 name or in another case is replaced under its own name.
+TEST_F(Win32PlatformTest, ReplaceFileByAnotherSpellingReplacesTheList) {
+  const std::string list = Path("bestenliste.txt");
+  Put(list, "old");
+  const std::string short_name = ShortNameOf(list);
+  ASSERT_FALSE(short_name.empty());
+  ASSERT_NE(short_name, list) << "no 8.3 name here";
+  platform_->ReplaceFile(short_name, "new");
+  EXPECT_EQ(Get(list), "new");
+  platform_->ReplaceFile(Path("BESTENLISTE.TXT"), "newer");
+  EXPECT_EQ(Get(list), "newer");
+  EXPECT_EQ(Names(), std::vector<std::string>{"bestenliste.txt"});
+}
+
+// A rewritten list keeps its attributes; a new list gets none of the temporary file's.
+TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"hidden system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"plain", FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& c : cases) {
+    const std::string list = Path(std::string(c.name) + ".txt");
+    Put(list, "old");
+    ASSERT_TRUE(SetFileAttributesA(list.c_str(), c.attributes));
+    platform_->ReplaceFile(list, "new");
+    EXPECT_EQ(Get(list), "new") << c.name;
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesA(list.c_str()) & kept, c.attributes & kept) << c.name;
+  }
+  platform_->ReplaceFile(Path("new.txt"), "x");
+  EXPECT_EQ(GetFileAttributesA(Path("new.txt").c_str()) &
+                (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+            0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"hidden system.txt", "hidden.txt", "new.txt",
+                                               "plain.txt", "system.txt"}));
+}
+
+// A program that reads the list (a movie) keeps it open for a moment: the replace waits.
+TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
+  Put(Path("s.txt"), "old");
+  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread closer([reader] {
+    Sleep(400);
+    CloseHandle(reader);
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); }), 0);
+  closer.join();
+  EXPECT_GE(SecondsSince(start), 0.3);
+  EXPECT_EQ(Get(Path("s.txt")), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
+  Put(Path("s.txt"), "old");
+  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const Clock::time_point start = Clock::now();
+  const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
+  const double waited = SecondsSince(start);
+  CloseHandle(reader);
+  EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
+  EXPECT_GE(waited, 1.9);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(Get(Path("s.txt")), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
+}  // namespace
+}  // namespace swf::win32_test

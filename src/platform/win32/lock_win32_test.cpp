@@ -1,0 +1,105 @@
+// The Windows platform's lock: exclusive per file, however its name is spelled, and its leftovers.
+#include <gtest/gtest.h>
+
+#include "platform/side_file_names.h"
+#include "platform/win32/platform_test_fixture_win32.h"
+
+namespace swf::win32_test {
+namespace {
+
+TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
+  std::unique_ptr<Platform::Lock> held = platform_->LockFile(Path("s.txt"));
+  ASSERT_NE(held, nullptr);
+
+  // Another handle of the lock file, as another run has it, waits and gives up.
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(CodeOf([&] { platform_->LockFile(Path("s.txt")); }), 33);
+  EXPECT_GE(SecondsSince(start), 4.9);
+  EXPECT_EQ(FileErrorMessage(33), "E/A-Fehler 33");
+
+  EXPECT_NE(platform_->LockFile(Path("t.txt")), nullptr) << "another file is not locked";
+  held.reset();
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr) << "let go";
+
+  // The lock files stay, hidden and empty, one per file.
+  EXPECT_EQ(Names(), (std::vector<std::string>{".s.txt.swfhelper-lock", ".t.txt.swfhelper-lock"}));
+  const DWORD attributes = GetFileAttributesA(Path(".s.txt.swfhelper-lock").c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+  EXPECT_EQ(Get(Path(".s.txt.swfhelper-lock")), "");
+}
+
+// The lock belongs to the file, not to the spelling of its name.
+TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
+  const std::string list = Path("bestenliste.txt");
+  Put(list, "x");
+  const std::string short_name = ShortNameOf(list);
+  ASSERT_FALSE(short_name.empty());
+  ASSERT_NE(short_name, list) << "no 8.3 name here";
+  std::string upper = list;
+  CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+  std::string other_form = dir_ + "\\.\\bestenliste.txt.";
+  std::replace(other_form.begin(), other_form.end(), '\\', '/');
+  // Each spelling holds the lock while the next one waits for it in vain.
+  const std::string spellings[] = {list, short_name, upper, other_form};
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    const std::string& holder = spellings[i];
+    const std::string& waiter = spellings[(i + 1) % std::size(spellings)];
+    const auto held = platform_->LockFile(holder);
+    ASSERT_NE(held, nullptr) << holder;
+    EXPECT_EQ(CodeOf([&] { platform_->LockFile(waiter); }), 33) << holder << " / " << waiter;
+  }
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{".bestenliste.txt.swfhelper-lock", "bestenliste.txt"}));
+}
+
+TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
+  // A process that ends while it holds the lock: the system lets go of it.
+  const std::string path = Path("t.txt");
+  EXPECT_EXIT(
+      {
+        const auto lock = MakeSystemPlatform(0, nullptr)->LockFile(path);
+        ExitProcess(lock != nullptr ? 7 : 8);  // ends without releasing
+      },
+      ::testing::ExitedWithCode(7), "");
+  const Clock::time_point start = Clock::now();
+  EXPECT_NE(platform_->LockFile(path), nullptr);
+  EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+// Temporary files of killed runs go when the next run holds the lock; nothing else does.
+TEST_F(Win32PlatformTest, TheLockHolderRemovesOnlyLeftoversOfItsOwnList) {
+  Put(Path("s.txt"), "list");
+  const std::vector<std::string> leftovers = {".s.txt.99-1.swfhelper-tmp",
+                                              ".s.txt.Ab3xYz.swfhelper-tmp"};
+  const std::vector<std::string> kept = {".s.txt.a_b.swfhelper-tmp",
+                                         ".s.txt..swfhelper-tmp",
+                                         ".s.txt.1-0.swfhelper-tmp.x",
+                                         ".t.txt.1-0.swfhelper-tmp",
+                                         ".s.txt.notes",
+                                         "~s.txt.1-0.swfhelper.tmp",
+                                         ".s.txt.1234567890123456789012345.swfhelper-tmp"};
+  for (const auto& name : leftovers) Put(Path(name), "old");
+  for (const auto& name : kept) Put(Path(name), "keep");
+  ASSERT_TRUE(CreateDirectoryA(Path(".s.txt.5-5.swfhelper-tmp").c_str(), nullptr));
+  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"s.txt", ".s.txt.swfhelper-lock", ".s.txt.5-5.swfhelper-tmp"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}
+
+// A name too long for "." + name + a suffix still gets its temporary and lock files.
+TEST_F(Win32PlatformTest, AListWithALongNameIsLockedAndReplaced) {
+  const std::string name(240, 'n');
+  const auto lock = platform_->LockFile(Path(name));
+  ASSERT_NE(lock, nullptr);
+  platform_->ReplaceFile(Path(name), "new");
+  EXPECT_EQ(Get(Path(name)), "new");
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], LockFileName(name));
+  EXPECT_EQ(names[1], name);
+}
+
+}  // namespace
+}  // namespace swf::win32_test
