@@ -15,7 +15,7 @@ class FormTest : public ::testing::Test {
     return form_.FormCreate();
   }
 
-  testing::FakePlatform platform_;
+  fakes::FakePlatform platform_;
   TForm1 form_{platform_};
 };
 
@@ -82,7 +82,7 @@ TEST_F(FormTest, DispatchByExactCommandWord) {
       {{"hs_reset ", "\\s.txt"}, kExitUnknownCommand, false},
   };
   for (const auto& c : cases) {
-    testing::FakePlatform platform;
+    fakes::FakePlatform platform;
     platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
     TForm1 form(platform);
     EXPECT_EQ(form.FormCreate(), c.status) << c.args[0];
@@ -109,7 +109,7 @@ TEST_F(FormTest, AFailureIsReportedOnceWithAFullStop) {
       {{"hs_reset", "\\s.txt"}, {}, true, "Die Datei ist durch einen anderen Vorgang gesperrt."},
   };
   for (const auto& c : cases) {
-    testing::FakePlatform platform;
+    fakes::FakePlatform platform;
     platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
     platform.fail_replace_code = c.replace_code;
     platform.fail_lock = c.lock_fails;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace swf::testing {
+namespace swf::fakes {
 
 void FakePlatform::ShowMessage(const std::string& title, const std::string& text) {
   shown.push_back({"message", title, text});
@@ -38,4 +38,4 @@ std::unique_ptr<Platform::Lock> FakePlatform::LockFile(const std::string&) {
   return nullptr;
 }
 
-}  // namespace swf::testing
+}  // namespace swf::fakes

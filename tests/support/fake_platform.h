@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 
-namespace swf::testing {
+namespace swf::fakes {
 
 // An in-memory platform: files in a map, a fixed directory and date, and a record of every box
 // shown. Set fail_replace_code / fail_read_code to make those operations fail with that code.
@@ -50,4 +50,4 @@ class FakePlatform : public Platform {
   std::unique_ptr<Lock> LockFile(const std::string& path) override;
 };
 
-}  // namespace swf::testing
+}  // namespace swf::fakes
