@@ -19,6 +19,7 @@ void FakePlatform::ReportUnknownCommand(const std::string& title, const std::str
 bool FakePlatform::FileExists(const std::string& path) { return files.contains(path); }
 
 std::string FakePlatform::ReadFile(const std::string& path) {
+  if (on_read) on_read();
   if (fail_read_code) throw Failure::File(*fail_read_code);
   const auto found = files.find(path);
   if (found == files.end()) throw Failure::File(2);

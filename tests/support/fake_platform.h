@@ -26,6 +26,8 @@ class FakePlatform : public Platform {
   std::optional<int> fail_replace_code;
   std::optional<int> fail_read_code;
   bool fail_lock = false;
+  // Called as ReadFile begins, e.g. to throw what a failing allocation throws.
+  std::function<void()> on_read;
 
   struct Shown {
     std::string kind;  // "message", "error" or "unknown"
