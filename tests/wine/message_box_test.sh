@@ -5,7 +5,7 @@
 # program file's name, with the expected text; the run ends once the box is closed; runs that
 # show nothing never wait.
 # message_box_test.sh WINE_RUN PREFIX PROGRAM ARTIFACTS VERSION [WEB_ADDRESS]
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 program=$3 artifacts=$4 version=$5 web=${6:-(keine Angabe)}
 export LC_ALL=C
 if [ -z "${DISPLAY:-}" ]; then
@@ -16,7 +16,7 @@ for tool in xdotool import convert; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh windows)"; exit 1; }
 done
 mkdir -p "$artifacts"
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 
