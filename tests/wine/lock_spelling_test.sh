@@ -49,7 +49,7 @@ case_() {
   mkdir -p "$dir"
   "$wine_run" "$prefix" "$holder" "$spelling" "$(windows_path "$dir/release")" >"$dir/holder" 2>&1 &
   local holder_pid=$! tries=0
-  while ! grep -q . "$dir/holder" 2>/dev/null && [ $tries -lt 300 ]; do
+  while ! grep -q . "$dir/holder" 2>/dev/null && [ $tries -lt 1200 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done

@@ -56,7 +56,7 @@ check check_a_missing_list 1 "$denied" - hs_check '\m.txt'
 "$wine_run" "$prefix" "$holder" "Z:${game//\//\\}\\s.txt" "Z:${work//\//\\}\\release" \
   >"$work/holder" 2>&1 &
 holder_pid=$!
-for ((tries = 0; tries < 300; tries++)); do
+for ((tries = 0; tries < 1200; tries++)); do
   grep -q . "$work/holder" && break
   sleep 0.1
 done

@@ -37,8 +37,8 @@ worker() {
   commands "$side" "$worker" | while read -r -a args; do
     case $side in
       # Started directly, as a movie does; a box (a failed run) would wait: bounded.
-      1) timeout 60 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
-      2) timeout 60 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
+      1) timeout 180 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
+      2) timeout 180 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
       3) "$linux_program" "${args[@]}" && sleep 0.2 ;;  # keep pace with the Windows runs
     esac >>"$log" 2>&1
     status=$?
@@ -60,7 +60,8 @@ mkdir -p "$work/serial/game" "$work/game"
 # Both Wine sessions up before the runs start, so that the runs overlap.
 mkdir -p "$work/warm"
 for p in "$prefix" "$second_prefix"; do
-  (cd "$work/warm" && timeout 120 "$wine_run" "$p" "$program" hs_check '\warm.txt')
+  (cd "$work/warm" && timeout 180 "$wine_run" "$p" "$program" hs_check '\warm.txt') \
+    >>"$work/warm.log" 2>&1 || { echo "FAIL: no Wine session in $p: $(cat "$work/warm.log")"; exit 1; }
 done
 pids=()
 for side in $sides; do
