@@ -8,11 +8,11 @@ if [ ${#sources[@]} -gt 0 ] && ! clang-format --dry-run --Werror "${sources[@]}"
   echo "lint: run clang-format -i on the files above" >&2
   status=1
 fi
-if git grep -n -I -E ' +$' -- ':!*.md' ':!tests/data/**'; then
+if git grep -n -I -E ' +$' -- ':!*.md'; then
   echo "lint: trailing blanks" >&2
   status=1
 fi
-if git grep -n -I $'\r' -- ':!tests/data/**'; then
+if git grep -n -I $'\r'; then
   echo "lint: CR in a text file" >&2
   status=1
 fi

@@ -30,7 +30,8 @@ cmake --preset mingw64 >/dev/null
 cmake --build --preset mingw64
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset mingw64 -j2 || status=$?
-# Wine's services outlive the tests: end this build's Wine session.
+# The tests end their Wine session themselves (windows.wine_session_end); this also ends it when
+# the run was cut short.
 WINEPREFIX="$root/build/mingw64/wine" wineserver -k 2>/dev/null || true
 [ $status -eq 0 ] || exit $status
 

@@ -40,7 +40,7 @@ TEST(SimplePlaceFor, HigherPointsFirstEqualPointsAheadEmptyPlacesLast) {
 
 class EnterScoreTest : public ::testing::Test {
  protected:
-  testing::FakePlatform platform_;
+  fakes::FakePlatform platform_;
   ScoreListFile file_{platform_, "C:\\q\\s.txt", SimpleLayout()};
 };
 

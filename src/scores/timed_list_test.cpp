@@ -47,7 +47,7 @@ TEST(TimedPlaceFor, LowerPointsThenLowerTimeFirst) {
 }
 
 TEST(EnterTimedScore, PlacesAndReportsThePlaceOrNothing) {
-  testing::FakePlatform platform;
+  fakes::FakePlatform platform;
   ScoreListFile file(platform, "t.txt", TimedLayout());
   EXPECT_EQ(EnterTimedScore(file, "Anna", "12", "95", "29.10.2004"), 1);
   EXPECT_EQ(EnterTimedScore(file, "Bert", "12", "80", "30.10.2004"), 1);

@@ -52,7 +52,7 @@ TEST(SetSettingIn, ReplacesTheLastEqualKeyOrAppends) {
 }
 
 TEST(SetSetting, ManyKeysSurviveRoundTrips) {
-  testing::FakePlatform platform;
+  fakes::FakePlatform platform;
   for (int i = 1; i <= 150; ++i)
     SetSetting(platform, "config.dat", "k" + std::to_string(i), std::to_string(i));
   SetSetting(platform, "config.dat", "k75", "x");
@@ -64,7 +64,7 @@ TEST(SetSetting, ManyKeysSurviveRoundTrips) {
 }
 
 TEST(SetSetting, AFailedWriteKeepsTheOldFile) {
-  testing::FakePlatform platform;
+  fakes::FakePlatform platform;
   platform.files["config.dat"] = "&a=1&b=2";
   platform.fail_replace_code = 5;
   EXPECT_THROW(SetSetting(platform, "config.dat", "a", "3"), Failure);

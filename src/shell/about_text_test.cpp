@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace swf {
 namespace {
+
+TEST(AboutText, ThreeLinesJoinedByCr) {
+  const std::string text = AboutText();
+  EXPECT_TRUE(text.starts_with("Tool für Flash-Anwendungen\r"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_NE(text.find("\rInternet: "), std::string::npos);
+}
 
 TEST(AboutText, MakersNoticeNamesVersionMakerAndLicense) {
   const std::string text = AboutText();

@@ -30,7 +30,7 @@ class ArgumentTextTest : public ::testing::Test {
     return form_.FormCreate();
   }
 
-  testing::FakePlatform platform_;
+  fakes::FakePlatform platform_;
   TForm1 form_{platform_};
 };
 

@@ -22,13 +22,14 @@ int TForm1::FormCreate() {
   } catch (const Failure& failure) {
     platform_.ShowError(title, failure);
     status = kExitFailed;
-  } catch (const std::bad_alloc&) {
-    // A file far larger than memory: nothing has been written, since every write builds the
-    // whole new content first.
-    platform_.ShowError(title, Failure::OutOfMemory());
-    status = kExitFailed;
-  } catch (const std::length_error&) {
-    // The same where a file is larger than a text may be at all (a 32-bit program).
+  } catch (const std::exception& error) {
+    // Out of memory: a file far larger than memory (bad_alloc), or larger than a text may be at
+    // all in a 32-bit program (length_error). Nothing has been written, since every write
+    // builds the whole new content first.
+    if (dynamic_cast<const std::bad_alloc*>(&error) == nullptr &&
+        dynamic_cast<const std::length_error*>(&error) == nullptr) {
+      throw;
+    }
     platform_.ShowError(title, Failure::OutOfMemory());
     status = kExitFailed;
   }

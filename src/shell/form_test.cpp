@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "shell/about_text.h"
 #include "support/fake_platform.h"
 
@@ -15,7 +19,7 @@ class FormTest : public ::testing::Test {
     return form_.FormCreate();
   }
 
-  testing::FakePlatform platform_;
+  fakes::FakePlatform platform_;
   TForm1 form_{platform_};
 };
 
@@ -28,14 +32,6 @@ TEST_F(FormTest, NoArgumentShowsTheAboutTextTitledByTheProgramName) {
   EXPECT_EQ(platform_.shown[0].text, AboutText());
   EXPECT_TRUE(platform_.files.empty());
   EXPECT_TRUE(form_.end_requested());
-}
-
-TEST(AboutText, ThreeLinesJoinedByCr) {
-  const std::string text = AboutText();
-  EXPECT_TRUE(text.starts_with("Tool für Flash-Anwendungen\r"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
-  EXPECT_EQ(text.find('\n'), std::string::npos);
-  EXPECT_NE(text.find("\rInternet: "), std::string::npos);
 }
 
 TEST_F(FormTest, HidesTheWindowAndSetsTheLabels) {
@@ -82,7 +78,7 @@ TEST_F(FormTest, DispatchByExactCommandWord) {
       {{"hs_reset ", "\\s.txt"}, kExitUnknownCommand, false},
   };
   for (const auto& c : cases) {
-    testing::FakePlatform platform;
+    fakes::FakePlatform platform;
     platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
     TForm1 form(platform);
     EXPECT_EQ(form.FormCreate(), c.status) << c.args[0];
@@ -109,7 +105,7 @@ TEST_F(FormTest, AFailureIsReportedOnceWithAFullStop) {
       {{"hs_reset", "\\s.txt"}, {}, true, "Die Datei ist durch einen anderen Vorgang gesperrt."},
   };
   for (const auto& c : cases) {
-    testing::FakePlatform platform;
+    fakes::FakePlatform platform;
     platform.args.insert(platform.args.end(), c.args.begin(), c.args.end());
     platform.fail_replace_code = c.replace_code;
     platform.fail_lock = c.lock_fails;
@@ -121,6 +117,38 @@ TEST_F(FormTest, AFailureIsReportedOnceWithAFullStop) {
     EXPECT_EQ(platform.shown[0].text, c.message);
     EXPECT_TRUE(form.end_requested());
   }
+}
+
+// Out of memory while a file is read: reported as such, once, and nothing written. Any other
+// exception is not the form's to report.
+TEST_F(FormTest, OutOfMemoryIsReportedOnce) {
+  const struct {
+    const char* label;
+    std::function<void()> read_throws;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }},
+      {"length_error", [] { throw std::length_error("text too long"); }},
+  };
+  for (const auto& c : cases) {
+    fakes::FakePlatform platform;
+    platform.args.insert(platform.args.end(), {"hs_eintrag", "\\s.txt", "A", "1"});
+    platform.files["C:\\Games\\Quiz\\s.txt"] = "old";
+    platform.on_read = c.read_throws;
+    TForm1 form(platform);
+    EXPECT_EQ(form.FormCreate(), kExitFailed) << c.label;
+    ASSERT_EQ(platform.shown.size(), 1u) << c.label;
+    EXPECT_EQ(platform.shown[0].kind, "error");
+    EXPECT_EQ(platform.shown[0].text, WithFullStop(Failure::OutOfMemory().Message())) << c.label;
+    EXPECT_EQ(platform.files.at("C:\\Games\\Quiz\\s.txt"), "old") << c.label;
+    EXPECT_EQ(platform.replace_count, 0) << c.label;
+  }
+}
+
+TEST_F(FormTest, OtherExceptionsPassThrough) {
+  platform_.files["C:\\Games\\Quiz\\s.txt"] = "old";
+  platform_.on_read = [] { throw std::runtime_error("not the form's"); };
+  EXPECT_THROW(Run({"hs_eintrag", "\\s.txt", "A", "1"}), std::runtime_error);
+  EXPECT_TRUE(platform_.shown.empty());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace swf {
 namespace {
 
-using testing::FakePlatform;
+using fakes::FakePlatform;
 
 struct OptionCase {
   std::vector<std::string> args;  // after the program path

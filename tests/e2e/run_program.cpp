@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -48,6 +50,57 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   }
 }
 
+namespace {
+
+// Appends what `fd` holds now to `sink`; false once the pipe has ended (all writers closed it).
+bool ReadAvailable(int fd, std::string& sink) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      sink.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+}
+
+// Reads the child's pipes until the child has ended, then what it left in them, and closes them.
+// Not to their end: a process that the child started and that outlives it (Wine starts its own
+// server, services and desktop that way) may hold them open for as long as it runs. Returns the
+// child's wait status.
+int DrainUntilExit(pid_t pid, int out_fd, int err_fd, std::string& out, std::string& err) {
+  fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+  fcntl(err_fd, F_SETFL, fcntl(err_fd, F_GETFL) | O_NONBLOCK);
+  // Readable once the child has ended; where the system has no such descriptor, poll for the
+  // end now and then.
+  const int exit_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {exit_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int status = 0;
+  for (;;) {
+    if (poll(fds, 3, exit_fd >= 0 ? -1 : 50) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && fds[i].revents != 0 && !ReadAvailable(fds[i].fd, *sinks[i])) {
+        fds[i].fd = -1;  // ended: poll no more
+      }
+    }
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+  }
+  // Everything the child wrote is in the pipes now.
+  ReadAvailable(out_fd, out);
+  ReadAvailable(err_fd, err);
+  close(out_fd);
+  close(err_fd);
+  if (exit_fd >= 0) close(exit_fd);
+  return status;
+}
+
+}  // namespace
+
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd) {
   const char* exe = std::getenv("SWFHELPER_EXE");
   if (exe == nullptr) throw std::runtime_error("SWFHELPER_EXE is not set");
@@ -76,9 +129,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& cw
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult result;
-  Drain(out_pipe[0], err_pipe[0], result.out, result.err);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = DrainUntilExit(pid, out_pipe[0], err_pipe[0], result.out, result.err);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

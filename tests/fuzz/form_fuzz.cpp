@@ -27,7 +27,7 @@ const std::array<const char*, 7> kWords = {"hs_eintrag", "hs_reset", "hs_check",
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  swf::testing::FakePlatform platform;
+  swf::fakes::FakePlatform platform;
   platform.current_directory = "C:\\q";
   const bool known_word = input.ConsumeBool();
   const std::string first = known_word ? kWords[input.ConsumeIntegralInRange<size_t>(0, 6)]

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace swf::testing {
+namespace swf::fakes {
 
 void FakePlatform::ShowMessage(const std::string& title, const std::string& text) {
   shown.push_back({"message", title, text});
@@ -19,6 +19,7 @@ void FakePlatform::ReportUnknownCommand(const std::string& title, const std::str
 bool FakePlatform::FileExists(const std::string& path) { return files.contains(path); }
 
 std::string FakePlatform::ReadFile(const std::string& path) {
+  if (on_read) on_read();
   if (fail_read_code) throw Failure::File(*fail_read_code);
   const auto found = files.find(path);
   if (found == files.end()) throw Failure::File(2);
@@ -38,4 +39,4 @@ std::unique_ptr<Platform::Lock> FakePlatform::LockFile(const std::string&) {
   return nullptr;
 }
 
-}  // namespace swf::testing
+}  // namespace swf::fakes

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 
-namespace swf::testing {
+namespace swf::fakes {
 
 // An in-memory platform: files in a map, a fixed directory and date, and a record of every box
 // shown. Set fail_replace_code / fail_read_code to make those operations fail with that code.
@@ -26,6 +26,8 @@ class FakePlatform : public Platform {
   std::optional<int> fail_replace_code;
   std::optional<int> fail_read_code;
   bool fail_lock = false;
+  // Called as ReadFile begins, e.g. to throw what a failing allocation throws.
+  std::function<void()> on_read;
 
   struct Shown {
     std::string kind;  // "message", "error" or "unknown"
@@ -50,4 +52,4 @@ class FakePlatform : public Platform {
   std::unique_ptr<Lock> LockFile(const std::string& path) override;
 };
 
-}  // namespace swf::testing
+}  // namespace swf::fakes

@@ -3,10 +3,10 @@
 # entry is made; a new list gets neither. Wine keeps the attributes in the Linux file's
 # user.DOSATTRIB; attrib sets one attribute per call there.
 # attributes_test.sh WINE_RUN PREFIX LAUNCH PROGRAM
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 launch=$3 program=$4
 export LC_ALL=C
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 game=$work/game
 mkdir -p "$game"

@@ -3,10 +3,10 @@
 # own splitting rule. Each case runs in a fresh folder and is judged by the file the command
 # writes, or by what the program reports (boxes and debugger lines, read by the launcher).
 # command_line_test.sh WINE_RUN PREFIX LAUNCH PROGRAM
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 launch=$3 program=$4
 export LC_ALL=C
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 

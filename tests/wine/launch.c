@@ -6,6 +6,8 @@
      launch.exe --raw PROGRAM LINE      command line exactly LINE (program name included), passed
                                         in UTF-16 as given: no code page stands in between
      launch.exe --version-info FILE     prints FILE's version strings as NAME=VALUE lines
+     launch.exe --keep-desktop READY    keeps the desktop of the Wine session in use until it is
+                                        ended (wineserver -k), after making the file READY
 
    With --over-topmost first, a topmost window covering the screen (a full-screen projector) is
    shown before the program starts, and a box that is not above it is reported on stderr as
@@ -16,9 +18,13 @@
    - a box with no icon and one OK button: its text on stdout, each of its lines ending in LF;
    - a box with the error icon and one OK button: "TITLE: TEXT" and LF on stderr;
    - any other box: a line "launch: unexpected box ..." on stderr;
+   A box is judged once it is complete, as the program's thread may still be filling it in when
+   it first appears: its text is set, its OK button exists, its icon (if any) is drawn, it is
+   above the topmost window (with --over-topmost), and it looks the same twice in a row. A box
+   still incomplete after 20 seconds is judged as it is then.
    - what the program tells a debugger (OutputDebugString): on stderr as it is.
    The exit status is the program's; 125 when it cannot be started, 124 when it is still running
-   after a minute (it is then ended). */
+   after two minutes (it is then ended). */
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -29,11 +35,36 @@
 /* after windows.h */
 #include <shellapi.h>
 
-enum { kMaxBoxes = 64, kTextMax = 8192, kTimeLimitMs = 60000 };
+enum {
+  kMaxBoxes = 64,
+  kTextMax = 8192,
+  kTimeLimitMs = 120000,
+  kCompleteWithinMs = 20000, /* how long a box may take to be complete */
+  kCloseAgainMs = 2000       /* a judged box still there is closed again after this */
+};
 
-static HWND handled[kMaxBoxes];
+/* What a look at a box shows. */
+struct Look {
+  BOOL readable; /* title and text read */
+  int buttons;
+  HWND ok;
+  HWND icon;             /* the control showing an icon, if any */
+  const char* icon_kind; /* NULL while the icon is not drawn yet, or when there is none */
+  BOOL above_cover;
+  unsigned long long text_hash;
+};
+
+/* A box of the program, from its first look until it is gone. */
+struct Box {
+  HWND window;
+  DWORD first_seen;
+  DWORD closed_at; /* 0 until judged and closed */
+  struct Look last;
+};
+
+static struct Box boxes[kMaxBoxes];
 static HWND cover; /* the topmost window the boxes must be above, if any */
-static int handled_count;
+static int box_count;
 static DWORD child_id;
 static volatile LONG child_running = 1;
 
@@ -51,14 +82,8 @@ static BOOL ReadText(HWND window, wchar_t* text, int size) {
                              &result) != 0;
 }
 
-struct BoxParts {
-  int buttons;
-  HWND ok;
-  HWND icon; /* the control showing an icon, if any */
-};
-
 static BOOL CALLBACK CountPart(HWND part, LPARAM data) {
-  struct BoxParts* parts = (struct BoxParts*)data;
+  struct Look* parts = (struct Look*)data;
   wchar_t class_name[64];
   if (!IsWindowVisible(part) || !GetClassNameW(part, class_name, 64)) return TRUE;
   if (lstrcmpiW(class_name, L"Button") == 0) {
@@ -74,10 +99,23 @@ static BOOL CALLBACK CountPart(HWND part, LPARAM data) {
   return TRUE;
 }
 
+/* The sum of the colour differences of two 32-bit pictures of `count` pixels. */
+static unsigned long long Distance(const DWORD* a, const DWORD* b, int count) {
+  unsigned long long distance = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int x = (int)((a[i] >> shift) & 0xFF), y = (int)((b[i] >> shift) & 0xFF);
+      distance += (unsigned long long)(x > y ? x - y : y - x);
+    }
+  }
+  return distance;
+}
+
 /* Which of the system's box icons the icon control shows: the control is read off the screen
-   and compared with each icon drawn on the same background. Returns the name of the closest. */
+   and compared with each icon drawn on the same background. Returns the name of the closest, or
+   NULL while the control does not show it yet (the screen is nearer the bare background). */
 static const char* IconKind(HWND control) {
-  enum { kSize = 32 };
+  enum { kSize = 32, kPixels = kSize * kSize };
   static const struct {
     const char* name;
     LPCWSTR id;
@@ -85,15 +123,16 @@ static const char* IconKind(HWND control) {
                {"question", (LPCWSTR)IDI_QUESTION},
                {"warning", (LPCWSTR)IDI_EXCLAMATION},
                {"information", (LPCWSTR)IDI_ASTERISK}};
-  static DWORD shown[kSize * kSize], drawn[kSize * kSize];
-  const char* best = "none";
-  unsigned long long best_distance = ~0ull;
-  RECT rect;
+  static DWORD shown[kPixels], bare[kPixels], drawn[kPixels];
+  const char* best = NULL;
+  unsigned long long best_distance = ~0ull, best_bare_distance = 0;
+  RECT rect, all = {0, 0, kSize, kSize};
   BITMAPINFO info;
   void* bits = NULL;
   HDC screen = GetDC(NULL), dc = CreateCompatibleDC(screen);
   HBITMAP bitmap;
   HGDIOBJ old;
+  HBRUSH background;
   memset(&info, 0, sizeof info);
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = kSize;
@@ -106,44 +145,69 @@ static const char* IconKind(HWND control) {
   BitBlt(dc, 0, 0, kSize, kSize, screen, rect.left, rect.top, SRCCOPY);
   GdiFlush();
   memcpy(shown, bits, sizeof shown);
+  background = CreateSolidBrush(GetPixel(dc, kSize - 1, kSize - 1));
   for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
-    unsigned long long distance = 0;
-    HBRUSH background = CreateSolidBrush(GetPixel(dc, kSize - 1, kSize - 1));
-    RECT all = {0, 0, kSize, kSize};
-    memcpy(bits, shown, sizeof shown);
+    unsigned long long distance;
     FillRect(dc, &all, background);
-    DeleteObject(background);
+    GdiFlush();
+    memcpy(bare, bits, sizeof bare);
     DrawIconEx(dc, 0, 0, LoadIconW(NULL, kinds[k].id), 0, 0, 0, NULL, DI_NORMAL | DI_DEFAULTSIZE);
     GdiFlush();
     memcpy(drawn, bits, sizeof drawn);
-    for (int i = 0; i < kSize * kSize; ++i) {
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int a = (int)((shown[i] >> shift) & 0xFF), b = (int)((drawn[i] >> shift) & 0xFF);
-        distance += (unsigned long long)(a > b ? a - b : b - a);
-      }
-    }
+    distance = Distance(shown, drawn, kPixels);
     if (distance < best_distance) {
       best_distance = distance;
+      best_bare_distance = Distance(bare, drawn, kPixels);
       best = kinds[k].name;
     }
   }
+  DeleteObject(background);
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(NULL, screen);
-  return best;
+  return best_distance * 4 < best_bare_distance ? best : NULL;
 }
 
-/* Reports and closes one box; returns FALSE when it could not be read yet. */
-static BOOL HandleBox(HWND box) {
-  static wchar_t title[kTextMax], text[kTextMax];
-  struct BoxParts parts = {0, NULL, NULL};
-  HWND label = GetDlgItem(box, 0xFFFF); /* the text of a message box */
-  if (!ReadText(box, title, kTextMax)) return FALSE;
-  if (label == NULL || !ReadText(label, text, kTextMax)) return FALSE;
-  EnumChildWindows(box, CountPart, (LPARAM)&parts);
+/* FNV-1a of a text, to tell whether it changed between two looks. */
+static unsigned long long Hash(const wchar_t* text) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (; *text; ++text) hash = (hash ^ (unsigned)*text) * 1099511628211ull;
+  return hash;
+}
 
-  if (parts.buttons == 1 && parts.ok != NULL && parts.icon == NULL) {
+/* Reads the box's title, text and parts. */
+static void LookAt(HWND box, struct Look* look, wchar_t* title, wchar_t* text) {
+  HWND label = GetDlgItem(box, 0xFFFF); /* the text of a message box */
+  memset(look, 0, sizeof *look);
+  look->readable = ReadText(box, title, kTextMax) && label != NULL &&
+                   ReadText(label, text, kTextMax) && text[0] != 0;
+  if (!look->readable) text[0] = 0;
+  look->text_hash = Hash(text);
+  EnumChildWindows(box, CountPart, (LPARAM)look);
+  if (look->icon != NULL) look->icon_kind = IconKind(look->icon);
+  look->above_cover = cover == NULL;
+  for (HWND below = GetWindow(box, GW_HWNDNEXT); below != NULL && !look->above_cover;
+       below = GetWindow(below, GW_HWNDNEXT)) {
+    look->above_cover = below == cover;
+  }
+}
+
+static BOOL SameLook(const struct Look* a, const struct Look* b) {
+  return a->readable == b->readable && a->buttons == b->buttons && a->ok == b->ok &&
+         a->icon == b->icon && a->icon_kind == b->icon_kind && a->above_cover == b->above_cover &&
+         a->text_hash == b->text_hash;
+}
+
+static BOOL Complete(const struct Look* look) {
+  return look->readable && look->ok != NULL && (look->icon == NULL || look->icon_kind != NULL) &&
+         look->above_cover;
+}
+
+/* Reports a box as the program's POSIX build would, or as unexpected. */
+static void Report(const struct Look* look, const wchar_t* title, const wchar_t* text) {
+  const char* icon = look->icon == NULL ? "none" : look->icon_kind ? look->icon_kind : "not drawn";
+  if (look->readable && look->buttons == 1 && look->ok != NULL && look->icon == NULL) {
     for (const wchar_t* p = text; *p; ++p) {
       if (*p == L'\r') {
         fputc('\n', stdout);
@@ -155,32 +219,50 @@ static BOOL HandleBox(HWND box) {
     }
     fputc('\n', stdout);
     fflush(stdout);
-  } else if (parts.buttons == 1 && parts.ok != NULL && parts.icon != NULL &&
-             strcmp(IconKind(parts.icon), "error") == 0) {
+  } else if (look->readable && look->buttons == 1 && look->ok != NULL &&
+             strcmp(icon, "error") == 0) {
     PutUtf8(stderr, title);
     fputs(": ", stderr);
     PutUtf8(stderr, text);
     fputc('\n', stderr);
   } else {
-    fprintf(stderr, "launch: unexpected box (%d buttons, icon %s): ", parts.buttons,
-            parts.icon != NULL ? IconKind(parts.icon) : "none");
+    fprintf(stderr, "launch: unexpected box (%d buttons%s, icon %s%s): ", look->buttons,
+            look->ok != NULL ? "" : ", no OK", icon, look->readable ? "" : ", no text");
     PutUtf8(stderr, text);
     fputc('\n', stderr);
   }
-  if (cover != NULL) {
-    BOOL above = FALSE;
-    for (HWND below = GetWindow(box, GW_HWNDNEXT); below != NULL && !above;
-         below = GetWindow(below, GW_HWNDNEXT)) {
-      above = below == cover;
-    }
-    if (!above) fputs("launch: box behind a topmost window\n", stderr);
-  }
-  if (parts.ok != NULL) {
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)parts.ok);
+  if (!look->above_cover) fputs("launch: box behind a topmost window\n", stderr);
+}
+
+static void Close(HWND box, HWND ok) {
+  if (ok != NULL) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)ok);
   } else {
     PostMessageW(box, WM_CLOSE, 0, 0);
   }
-  return TRUE;
+}
+
+/* One look at a box of the program: reported and closed once it is complete and the same as at
+   the last look, or once it has had its time; closed again while it stays. */
+static void VisitBox(struct Box* box) {
+  static wchar_t title[kTextMax], text[kTextMax];
+  struct Look look;
+  const DWORD now = GetTickCount();
+  LookAt(box->window, &look, title, text);
+  if (box->closed_at != 0) {
+    if (now - box->closed_at >= kCloseAgainMs) {
+      Close(box->window, look.ok);
+      box->closed_at = now != 0 ? now : 1;
+    }
+    return;
+  }
+  if ((Complete(&look) && SameLook(&look, &box->last)) ||
+      now - box->first_seen >= kCompleteWithinMs) {
+    Report(&look, title, text);
+    Close(box->window, look.ok);
+    box->closed_at = now != 0 ? now : 1;
+  }
+  box->last = look;
 }
 
 static BOOL CALLBACK VisitWindow(HWND window, LPARAM unused) {
@@ -190,10 +272,19 @@ static BOOL CALLBACK VisitWindow(HWND window, LPARAM unused) {
   GetWindowThreadProcessId(window, &process);
   if (process != child_id || !IsWindowVisible(window)) return TRUE;
   if (!GetClassNameW(window, class_name, 16) || lstrcmpW(class_name, L"#32770") != 0) return TRUE;
-  for (int i = 0; i < handled_count; ++i) {
-    if (handled[i] == window) return TRUE;
+  for (int i = 0; i < box_count; ++i) {
+    if (boxes[i].window == window) {
+      VisitBox(&boxes[i]);
+      return TRUE;
+    }
   }
-  if (handled_count < kMaxBoxes && HandleBox(window)) handled[handled_count++] = window;
+  if (box_count < kMaxBoxes) {
+    struct Box* box = &boxes[box_count++];
+    memset(box, 0, sizeof *box);
+    box->window = window;
+    box->first_seen = GetTickCount();
+    VisitBox(box);
+  }
   return TRUE;
 }
 
@@ -268,7 +359,7 @@ static int Run(const wchar_t* path, wchar_t* line) {
     DWORD reply = DBG_CONTINUE;
     if (!WaitForDebugEvent(&event, 100)) {
       if (GetTickCount() - started > kTimeLimitMs) {
-        fputs("launch: still running after a minute, ended\n", stderr);
+        fputs("launch: still running after two minutes, ended\n", stderr);
         TerminateProcess(child.hProcess, 124);
         return 124;
       }
@@ -310,8 +401,8 @@ static int Run(const wchar_t* path, wchar_t* line) {
 }
 
 static int PrintVersionInfo(const char* file) {
-  static const wchar_t* names[] = {L"FileDescription", L"FileVersion", L"ProductName",
-                                   L"ProductVersion", L"OriginalFilename", L"LegalCopyright"};
+  static const wchar_t* names[] = {L"FileDescription", L"FileVersion",      L"ProductName",
+                                   L"ProductVersion",  L"OriginalFilename", L"LegalCopyright"};
   wchar_t wide_file[MAX_PATH], query[128];
   DWORD size, ignored;
   void* data;
@@ -341,6 +432,25 @@ static int PrintVersionInfo(const char* file) {
   return 0;
 }
 
+/* Wine starts the desktop process for the first program that needs it, with that program's
+   stderr, and ends it a moment after the last program using it has gone: a test reading a
+   program's output to its end would wait for it. The tests start this once, with its output
+   elsewhere, so that the desktop is there, and stays, before any program under test starts. */
+static int KeepDesktop(const wchar_t* ready) {
+  MSG message;
+  HANDLE file;
+  /* A window (never shown) makes the desktop start and keeps this process a user of it. */
+  if (CreateWindowExW(0, L"Static", L"launch: desktop kept", WS_POPUP, 0, 0, 1, 1, NULL, NULL,
+                      GetModuleHandleW(NULL), NULL) == NULL) {
+    return 125;
+  }
+  file = CreateFileW(ready, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 125;
+  CloseHandle(file);
+  while (GetMessageW(&message, NULL, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 /* The program's path as Windows names it: a Unix path becomes one on drive Z:. */
 static BOOL FullPath(const wchar_t* name, wchar_t* path) {
   return GetFullPathNameW(name, MAX_PATH, path, NULL) != 0;
@@ -357,10 +467,14 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
   if (wide == NULL || wide_count != argc) return 125;
   if (argc == 3 && strcmp(argv[1], "--version-info") == 0) return PrintVersionInfo(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--keep-desktop") == 0) return KeepDesktop(wide[2]);
   if (argc > 1 && strcmp(argv[1], "--over-topmost") == 0) {
     HANDLE ready = CreateEventW(NULL, TRUE, FALSE, NULL);
     CreateThread(NULL, 0, ShowCover, ready, 0, NULL);
-    WaitForSingleObject(ready, 5000);
+    if (WaitForSingleObject(ready, kTimeLimitMs) != WAIT_OBJECT_0) {
+      fputs("launch: the topmost window did not appear\n", stderr);
+      return 125;
+    }
     --argc;
     ++argv;
     ++wide;
@@ -374,7 +488,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
     fputs(
         "usage: launch.exe [--over-topmost] PROGRAM [ARGUMENT...] | [--over-topmost] --raw "
-        "PROGRAM LINE | --version-info FILE\n",
+        "PROGRAM LINE | --version-info FILE | --keep-desktop READY\n",
         stderr);
     return 125;
   }

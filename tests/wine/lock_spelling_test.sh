@@ -4,10 +4,10 @@
 # folder), a run of the program under another spelling waits for it and gives up with the lock
 # message after its bounded wait, leaving the list as it was.
 # lock_spelling_test.sh WINE_RUN PREFIX LAUNCH PROGRAM HOLDER
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 launch=$3 program=$4 holder=$5
 export LC_ALL=C
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 drive=
 cleanup() {
   [ -n "$drive" ] && rm -f "$prefix/dosdevices/$drive"
@@ -49,7 +49,7 @@ case_() {
   mkdir -p "$dir"
   "$wine_run" "$prefix" "$holder" "$spelling" "$(windows_path "$dir/release")" >"$dir/holder" 2>&1 &
   local holder_pid=$! tries=0
-  while ! grep -q . "$dir/holder" 2>/dev/null && [ $tries -lt 300 ]; do
+  while ! grep -q . "$dir/holder" 2>/dev/null && [ $tries -lt 1200 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done

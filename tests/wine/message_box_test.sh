@@ -5,7 +5,7 @@
 # program file's name, with the expected text; the run ends once the box is closed; runs that
 # show nothing never wait.
 # message_box_test.sh WINE_RUN PREFIX PROGRAM ARTIFACTS VERSION [WEB_ADDRESS]
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 program=$3 artifacts=$4 version=$5 web=${6:-(keine Angabe)}
 export LC_ALL=C
 if [ -z "${DISPLAY:-}" ]; then
@@ -16,7 +16,7 @@ for tool in xdotool import convert; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh windows)"; exit 1; }
 done
 mkdir -p "$artifacts"
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 
@@ -55,7 +55,7 @@ box() {
   (cd "$dir/w" && WINEDEBUG=-all,+msgbox exec "$wine_run" "$prefix" "$dir/$name" "$@") \
     >"$dir/out" 2>"$dir/trace" &
   local pid=$! windows="" tries=0
-  while [ -z "$windows" ] && [ $tries -lt 300 ] && kill -0 $pid 2>/dev/null; do
+  while [ -z "$windows" ] && [ $tries -lt 1200 ] && kill -0 $pid 2>/dev/null; do
     sleep 0.1
     tries=$((tries + 1))
     windows=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null)
@@ -65,7 +65,7 @@ box() {
     fail "$label: no box titled '$title' (exit status $status)"
     return
   fi
-  sleep 0.5  # let it draw
+  sleep 0.5  # let it draw, for the picture (which nothing below judges)
   windows=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || echo "$windows")
   local window count
   window=$(echo "$windows" | head -n 1)
@@ -78,14 +78,14 @@ box() {
   # directly can stay queued in Wine and close the next run's box). There is no window manager,
   # so the focus may take more than one attempt.
   tries=0
-  while xdotool search --name "^${title}\$" >/dev/null 2>&1 && [ $tries -lt 50 ]; do
+  while xdotool search --name "^${title}\$" >/dev/null 2>&1 && [ $tries -lt 300 ]; do
     xdotool windowfocus "$window" 2>/dev/null
     sleep 0.05
     xdotool key Return 2>/dev/null
     sleep 0.2
     tries=$((tries + 1))
   done
-  wait_for_end $pid 10
+  wait_for_end $pid 120
   local shown texts
   texts=$(sed -n 's/^.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"$/\1/p' "$dir/trace")
   shown=$(grep -c 'trace:msgbox:MSGBOX_OnInit' "$dir/trace")
@@ -110,7 +110,7 @@ quiet() {
   mkdir -p "$dir/w"
   (cd "$dir/w" && WINEDEBUG=-all,+msgbox exec "$wine_run" "$prefix" "$program" "$@") \
     >"$dir/out" 2>"$dir/trace" &
-  wait_for_end $! 30
+  wait_for_end $! 120
   local shown
   shown=$(grep -c 'trace:msgbox:MSGBOX_OnInit' "$dir/trace")
   if [ "$status" = "$want_status" ] && [ "$shown" = 0 ]; then

@@ -5,10 +5,10 @@
 # written in place, under a lock on the list itself; a command that only reads succeeds; a list
 # that may not be written is refused as always.
 # read_only_folder_test.sh WINE_RUN PREFIX LAUNCH PROGRAM HOLDER
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 launch=$3 program=$4 holder=$5
 export LC_ALL=C
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 game=$work/game
 trap 'chattr -i "$game" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$game"
@@ -56,7 +56,7 @@ check check_a_missing_list 1 "$denied" - hs_check '\m.txt'
 "$wine_run" "$prefix" "$holder" "Z:${game//\//\\}\\s.txt" "Z:${work//\//\\}\\release" \
   >"$work/holder" 2>&1 &
 holder_pid=$!
-for ((tries = 0; tries < 300; tries++)); do
+for ((tries = 0; tries < 1200; tries++)); do
   grep -q . "$work/holder" && break
   sleep 0.1
 done

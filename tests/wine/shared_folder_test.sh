@@ -7,10 +7,10 @@
 # settings as a set of pairs (a new key goes to the end).
 # shared_folder_test.sh WINE_RUN PREFIX SECOND_PREFIX PROGRAM LINUX_PROGRAM [ROUNDS]
 # SWFHELPER_SHARED_SIDES="1 2" leaves the Linux program out of the runs at once.
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 second_prefix=$3 program=$4 linux_program=$5 rounds=${6:-8}
 export LC_ALL=C
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"; WINEPREFIX="$second_prefix" wineserver -k 2>/dev/null' EXIT
 workers=2  # per side
 # The sides that run at once: 1 and 2 the two Wine prefixes, 3 the Linux program.
@@ -32,12 +32,13 @@ commands() {
 worker() {
   local side=$1 worker=$2 status
   local log=$work/log-$side-$worker
-  cd "$work/game"
+  # A worker that cannot enter the shared folder must not run in the caller's.
+  cd "$work/game" || { echo "side $side: cannot enter $work/game" >>"$log.failed"; return 1; }
   commands "$side" "$worker" | while read -r -a args; do
     case $side in
       # Started directly, as a movie does; a box (a failed run) would wait: bounded.
-      1) timeout 60 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
-      2) timeout 60 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
+      1) timeout 180 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
+      2) timeout 180 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
       3) "$linux_program" "${args[@]}" && sleep 0.2 ;;  # keep pace with the Windows runs
     esac >>"$log" 2>&1
     status=$?
@@ -48,7 +49,7 @@ worker() {
 # The same entries one after another, by the Linux program, in a folder of their own.
 mkdir -p "$work/serial/game" "$work/game"
 (
-  cd "$work/serial/game"
+  cd "$work/serial/game" || exit 1
   for side in $sides; do
     for ((w = 1; w <= workers; w++)); do
       commands $side $w | while read -r -a args; do "$linux_program" "${args[@]}"; done
@@ -59,7 +60,8 @@ mkdir -p "$work/serial/game" "$work/game"
 # Both Wine sessions up before the runs start, so that the runs overlap.
 mkdir -p "$work/warm"
 for p in "$prefix" "$second_prefix"; do
-  (cd "$work/warm" && timeout 120 "$wine_run" "$p" "$program" hs_check '\warm.txt')
+  (cd "$work/warm" && timeout 180 "$wine_run" "$p" "$program" hs_check '\warm.txt') \
+    >>"$work/warm.log" 2>&1 || { echo "FAIL: no Wine session in $p: $(cat "$work/warm.log")"; exit 1; }
 done
 pids=()
 for side in $sides; do

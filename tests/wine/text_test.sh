@@ -9,9 +9,9 @@
 #
 # Wine takes the system locale and the ANSI code page from LC_CTYPE and the user locale from
 # LC_MESSAGES (LANG when unset); LC_ALL overrides both, and LC_TIME changes nothing.
-set -u
+set -u  # not -e: a run that fails is a result to judge; every case is run and reported
 wine_run=$1 prefix=$2 launch=$3 program=$4 locales=$5 docs=$6
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 

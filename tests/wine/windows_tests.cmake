@@ -23,6 +23,19 @@ endif()
 
 set(wine_run ${CMAKE_CROSSCOMPILING_EMULATOR})
 list(JOIN wine_run " " wine_run_words)
+list(GET wine_run 0 wine_run_script)
+list(GET wine_run 1 wine_prefix)
+
+# Wine's server, services and desktop start before every test that runs a Windows program and end
+# after the last (wine_session.sh says why); each such test requires the fixture wine_session.
+add_test(NAME windows.wine_session_start
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh start ${wine_run_script}
+                 ${wine_prefix} $<TARGET_FILE:swf_launch>)
+add_test(NAME windows.wine_session_end
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh end ${wine_prefix}
+                 ${PROJECT_BINARY_DIR}/wine-locales ${PROJECT_BINARY_DIR}/wine-second)
+set_tests_properties(windows.wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 600)
+set_tests_properties(windows.wine_session_end PROPERTIES FIXTURES_CLEANUP wine_session)
 
 add_test(NAME windows.version_info
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/version_info_test.sh ${wine_run}
@@ -33,7 +46,6 @@ add_test(NAME windows.command_line
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
 
 # Locales apart from the German one of the other tests: a Wine prefix and Linux locales of its own.
-list(GET wine_run 0 wine_run_script)
 add_test(NAME windows.text
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/text_test.sh ${wine_run_script}
                  ${PROJECT_BINARY_DIR}/wine-locales $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> ${PROJECT_BINARY_DIR}/locales
@@ -89,3 +101,10 @@ set_tests_properties(windows.read_only_folder PROPERTIES RESOURCE_LOCK boxes_rea
 set_tests_properties(windows.message_boxes windows.text PROPERTIES
   RESOURCE_LOCK
   "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
+
+# Every test that runs a Windows program runs in the Wine session. Timeouts: a hang costs minutes.
+set_tests_properties(windows.version_info windows.command_line windows.text windows.message_boxes
+                     windows.e2e windows.lock_spellings windows.read_only_folder
+                     windows.attributes_kept windows.shared_folder
+                     PROPERTIES FIXTURES_REQUIRED wine_session)
+set_tests_properties(windows.text windows.e2e windows.shared_folder PROPERTIES TIMEOUT 900)
