@@ -194,6 +194,51 @@ TEST_F(InPlaceWrite, AFailedWriteLeavesTheFileAsItWas) {
   }
 }
 
+// Each write, flush and read of a write in place failing in turn: the old bytes are put back.
+TEST_F(InPlaceWrite, EveryFailingStepPutsTheOldBytesBack) {
+  const std::string content = ListText(Kind::kSimple, kTwo);
+  const std::string marks = dir_.File("marks");  // the run, as A, marks its fault here
+  ASSERT_EQ(mkdir(marks.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(marks.c_str(), 0777), 0);
+  const std::string mark = marks + "/mark";
+  int injected = 0;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"hs_eintrag", "/s.txt", "Neu", "35"},  // grows
+        std::vector<std::string>{"hs_reset", "/s.txt"}}) {              // shrinks
+    for (const auto& [call, message] :
+         {std::pair<std::string, std::string>{"write", "29"}, {"fsync", "29"}, {"read", "30"}}) {
+      for (int nth = 1; nth <= 10; ++nth) {
+        SCOPED_TRACE(args[0] + ": " + call + " #" + std::to_string(nth));
+        const std::string folder = mount_point_ + "/games";
+        const std::string list = folder + "/s.txt";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        WriteBytes(list, content);
+        Owned(list, 0, 0, 0666);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        unlink(mark.c_str());
+        Launch launch = LaunchOf(args, folder, kUserA);
+        launch.preload_fault_shim = true;
+        launch.env = {{"SWF_FAULT_CALL", call},
+                      {"SWF_FAULT_NTH", std::to_string(nth)},
+                      {"SWF_FAULT_ERRNO", std::to_string(EIO)},
+                      {"SWF_FAULT_MARK", mark}};
+        const RunResult run = Execute(launch);
+        const bool hit = fs::exists(mark);
+        if (hit) {
+          ++injected;
+          EXPECT_EQ(run.status, 1);
+          EXPECT_EQ(run.err, "swfhelper: E/A-Fehler " + message + ".\n");
+          const std::string after = ReadBytes(list);
+          EXPECT_TRUE(after == content) << FirstDifference(content, after);
+        }
+        fs::remove_all(folder);
+        if (!hit) break;
+      }
+    }
+  }
+  EXPECT_GT(injected, 4);
+}
+
 // Which lock a run takes follows from the files alone: where the lock file exists it is the
 // lock, and one who may write the list but not open that file does not go on under another.
 TEST_F(AsOtherUsers, AWriterWhoCannotOpenTheLockFileFailsInsteadOfTakingAnotherLock) {
