@@ -180,7 +180,7 @@ TEST(Protocol, ASwappedLockFileIsLeftAndLeftoversGoOnlyUnderTheRealLock) {
   EXPECT_EQ(system.log, (std::vector<std::string>{
                             "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",  // swapped
                             "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",
-                            // this run made it: runs under the target lock go first
+                            // runs under the target lock go first
                             "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)",
                             "RemoveLeftover(" + TempFileName("s.txt", "abc123") + ")"}));
   EXPECT_EQ(system.files.size(), 2u);
