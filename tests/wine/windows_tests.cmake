@@ -89,3 +89,9 @@ set_tests_properties(windows.read_only_folder PROPERTIES RESOURCE_LOCK boxes_rea
 set_tests_properties(windows.message_boxes windows.text PROPERTIES
   RESOURCE_LOCK
   "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
+
+# Names in a folder shared with Linux: case twins, a list moved aside, links, a folder.
+add_test(NAME windows.list_names
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/list_names_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+set_tests_properties(windows.list_names PROPERTIES RESOURCE_LOCK boxes_list_names TIMEOUT 300)

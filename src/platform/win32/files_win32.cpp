@@ -94,8 +94,8 @@ bool WriteInPlace(const std::wstring& target, const std::string& content) {
   return true;
 }
 
-// Moves the temporary file to where no list is yet.
-DWORD PutInPlaceOfNothing(const TempFile& temp, const std::wstring& target) {
+// Moves the temporary file to the list's name, over whatever file has that exact name.
+DWORD MoveOverList(const TempFile& temp, const std::wstring& target) {
   if (MoveFileExW(temp.path.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return ERROR_SUCCESS;
@@ -103,8 +103,32 @@ DWORD PutInPlaceOfNothing(const TempFile& temp, const std::wstring& target) {
   return GetLastError();
 }
 
+// True when the folder of `place` holds another name that differs from the list's only in case
+// (a folder shared with Linux). Windows finds either by either spelling, so a list moved aside
+// could not get its own name back: the other file would answer to it.
+bool HasCaseTwin(const ListPlace& place) {
+  std::wstring name = WideFromUtf8(place.base);
+  if (name.empty()) return false;
+  std::wstring pattern = name;
+  pattern.back() = L'?';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((place.folder + L"\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  bool twin = false;
+  do {
+    std::wstring other = found.cFileName;
+    if (other == WideFromUtf8(place.base)) continue;
+    CharUpperBuffW(other.data(), static_cast<DWORD>(other.size()));
+    twin = other == name;
+  } while (!twin && FindNextFileW(search, &found));
+  FindClose(search);
+  return twin;
+}
+
 // Puts the temporary file in the place of the existing list so that the list keeps what it
-// had. Whenever this reports an error the old list is whole at its place again.
+// had. Whenever this reports an error the old list is at its place again, or, where even that
+// failed, in the backup file, which the next run's clean-up puts back.
 DWORD PutInPlaceOfList(const TempFile& temp, const std::wstring& target) {
   if (ReplaceFileW(target.c_str(), temp.path.c_str(), temp.backup.c_str(),
                    REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
@@ -112,25 +136,24 @@ DWORD PutInPlaceOfList(const TempFile& temp, const std::wstring& target) {
     return ERROR_SUCCESS;
   }
   const DWORD error = GetLastError();
-  switch (error) {
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-      // The old list has its backup name and the new one could not take its place: the old one
-      // goes back. Should even that fail, the old content stays in the backup file.
-      if (!MoveFileExW(temp.backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD restore_error = GetLastError();
-        DeleteFileW(temp.path.c_str());
-        Fail(restore_error);
-      }
-      return error;
-    case ERROR_FILE_NOT_FOUND:
-      // The list went away meanwhile (a run without the lock): a new list, then.
-      if (!IsRegularFile(Attributes(target))) return PutInPlaceOfNothing(temp, target);
-      return error;
-    default:
-      // Also ERROR_UNABLE_TO_REMOVE_REPLACED and ERROR_UNABLE_TO_MOVE_REPLACEMENT: both files
-      // keep their names.
-      return error;
+  // Whatever the error (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 says so; Wine reports others), the
+  // old list may sit under the backup name now: it goes back where the list is missing. The
+  // move replaces nothing, so a list in place stays.
+  if (GetFileAttributesW(temp.backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      !MoveFileExW(temp.backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD restore_error = GetLastError();
+    // Something answers to the list's name already: the backup stays for the clean-up, which
+    // removes it only where the list is there under its exact name.
+    if (restore_error != ERROR_ALREADY_EXISTS && restore_error != ERROR_FILE_EXISTS) {
+      DeleteFileW(temp.path.c_str());
+      Fail(restore_error);
+    }
   }
+  // The list went away meanwhile (a run without the lock): a new list, then.
+  if (error == ERROR_FILE_NOT_FOUND && !IsRegularFile(Attributes(target))) {
+    return MoveOverList(temp, target);
+  }
+  return error;
 }
 
 }  // namespace
@@ -169,7 +192,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceWholeFile(const std::string& path, const std::string& content) {
-  const std::wstring given = WidePath(path);
+  const std::wstring given = WriteTarget(path);
   const DWORD attributes = Attributes(given);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
@@ -195,12 +218,14 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
     const DWORD kept = attributes & kKeptAttributes;
     SetFileAttributesW(temp.path.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
   }
+  // Beside a file whose name differs only in case, the list is not moved aside: the new one is
+  // moved over it, which finds the list by its exact name.
+  const bool by_move = attributes == INVALID_FILE_ATTRIBUTES || HasCaseTwin(place);
   // Windows refuses to replace a file another program holds open (a movie reading the list):
   // try again for a while before giving up.
   const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD error = attributes != INVALID_FILE_ATTRIBUTES ? PutInPlaceOfList(temp, target)
-                                                              : PutInPlaceOfNothing(temp, target);
+    const DWORD error = by_move ? MoveOverList(temp, target) : PutInPlaceOfList(temp, target);
     if (error == ERROR_SUCCESS) return;
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                       error == ERROR_UNABLE_TO_REMOVE_REPLACED ||

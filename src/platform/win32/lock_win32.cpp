@@ -92,10 +92,29 @@ bool IsFileAt(HANDLE file, const std::wstring& path) {
          mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
+// True when the folder holds the list under exactly its name `base` (Windows also finds a file
+// whose name differs in case, which is another file in a folder shared with Linux).
+bool ListIsThere(const ListPlace& place) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileW((place.folder + L"\\" + WideFromUtf8(place.base)).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool there = false;
+  do {
+    there = ToUtf8(found.cFileName) == place.base;
+  } while (!there && FindNextFileW(search, &found));
+  FindClose(search);
+  return there;
+}
+
 // Removes temporary files that runs on this list left behind when they were killed. Only names
-// of exactly that form, only regular files, never the list itself.
+// of exactly that form, only regular files, never the list itself. The old list that a replace
+// moved aside (a name ending "-old") is the list while the list is missing: it is put back,
+// never removed.
 void RemoveLeftovers(const ListPlace& place) {
   const std::wstring pattern = place.folder + L"\\." + WideFromUtf8(ShortBase(place.base)) + L".*";
+  const std::wstring list = place.folder + L"\\" + WideFromUtf8(place.base);
+  const std::string backup_end = std::string("-old") + std::string(kTempFileSuffix);
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -106,6 +125,11 @@ void RemoveLeftovers(const ListPlace& place) {
     }
     if (name == place.base || !IsTempFileName(name, place.base)) continue;
     const std::wstring leftover = place.folder + L"\\" + found.cFileName;
+    if (name.ends_with(backup_end) && !ListIsThere(place)) {
+      // Replaces nothing: where the name is taken, the backup stays for a later run.
+      MoveFileExW(leftover.c_str(), list.c_str(), MOVEFILE_WRITE_THROUGH);
+      continue;
+    }
     DeleteFileW(leftover.c_str());  // one that cannot go now goes another time
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -115,7 +139,7 @@ void RemoveLeftovers(const ListPlace& place) {
 
 std::unique_ptr<Platform::Lock> LockFileAt(const std::string& path) {
   const DWORD start = GetTickCount();
-  const ListPlace place = PlaceOf(WidePath(path));
+  const ListPlace place = PlaceOf(WriteTarget(path));
   // No file name, nothing to lock: the file call itself says what is wrong.
   if (place.base.empty()) return nullptr;
   const std::wstring list = place.folder + L"\\" + WideFromUtf8(place.base);

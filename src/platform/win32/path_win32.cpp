@@ -1,5 +1,7 @@
 #include "platform/win32/path_win32.h"
 
+#include "platform/win32/files_win32.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
@@ -34,7 +36,56 @@ std::wstring WithoutLengthLimit(const std::wstring& full) {
   return L"\\\\?\\" + full;
 }
 
+// The path Windows reaches `file` by, every link and drive mapping resolved; empty where the
+// system cannot say (Windows XP has no such call; it has no file links either).
+std::wstring FinalPathOf(HANDLE file) {
+  using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const auto final_path = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (final_path == nullptr) return {};
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        final_path(file, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
 }  // namespace
+
+std::wstring WriteTarget(const std::string& path) {
+  const std::wstring given = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(given.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Missing, as far as Windows can see. A link to a missing file looks so too (Wine shows a
+    // Linux link by its target), yet a new file would take the link's place: such a name is
+    // refused. Making the file exclusively and dropping it at once tells the two apart.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return given;
+    Handle probe(CreateFileW(
+        given.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!probe.valid()) {
+      const DWORD probe_error = GetLastError();
+      if (probe_error == ERROR_FILE_EXISTS || probe_error == ERROR_ALREADY_EXISTS) {
+        Fail(ERROR_ACCESS_DENIED);
+      }
+    }
+    return given;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(ERROR_ACCESS_DENIED);
+  Handle file(CreateFileW(given.c_str(), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return given;
+  const std::wstring final_path = FinalPathOf(file.get());
+  return final_path.empty() ? given : final_path;
+}
 
 std::wstring WidePath(const std::string& path) {
   const std::wstring wide = Widen(path, kPathCodePage);

@@ -11,6 +11,13 @@ namespace swf::win32 {
 // of MAX_PATH characters or more in its "\\?\" form, which has no such limit.
 std::wstring WidePath(const std::string& path);
 
+// The file a write to `path` reaches, in a form for the ...W calls: for an existing file its final
+// path, every link on the way followed (a link shared from Linux is written at its target and
+// locked there, as the Linux build does, and stays a link); `path` itself for a missing file.
+// Refuses with "Dateizugriff verweigert" before anything is made: a folder, and a name taken by
+// something that is neither a file nor missing (a link to nothing, which Windows cannot follow).
+std::wstring WriteTarget(const std::string& path);
+
 // UTF-8 text (a name the core gives) as UTF-16, every character kept.
 std::wstring WideFromUtf8(std::string_view text);
 
