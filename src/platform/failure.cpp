@@ -50,6 +50,8 @@ std::string FileErrorMessage(int code) {
   }
 }
 
+std::string UnknownCommandText(const std::string& word) { return "'" + word + "' ist kein Befehl"; }
+
 std::string WithFullStop(std::string text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   return text;

@@ -49,6 +49,9 @@ class Failure : public std::exception {
 // The message for a file error code, e.g. 2 -> "Datei nicht gefunden", 32 -> "E/A-Fehler 32".
 std::string FileErrorMessage(int code);
 
+// What a caller is told when `word` (as given) is no command word: "'<word>' ist kein Befehl".
+std::string UnknownCommandText(const std::string& word);
+
 // Adds a full stop when the text's last byte sorts after '.', as error boxes always did.
 std::string WithFullStop(std::string text);
 

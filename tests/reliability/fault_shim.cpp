@@ -2,7 +2,8 @@
 // process at a chosen moment, so the tests can see what a run leaves behind when the disk fills,
 // the device fails or the run dies halfway through a write.
 //
-//   SWF_FAULT_CALL   which call: open, read, write, fsync, fchmod, fchown, close, rename,
+//   SWF_FAULT_CALL   which call: open, read (also pread), write (also pwrite), fsync, fchmod,
+//   fchown, close, rename,
 //                    mkstemp (also mkstemps), unlink, stat, or fcntl (only its calls that
 //                    take a byte-range lock are counted)
 //   SWF_FAULT_NTH    the how-manieth call of that kind is hit (1 = the first; default 1)
@@ -153,6 +154,33 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   const ssize_t result = real(fd, buffer, limit);
   KillIfAfter(action);
   return result;
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return Wrap("read", ssize_t{-1}, [&] { return real(fd, buffer, count, offset); });
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  return Wrap("read", ssize_t{-1}, [&] { return real(fd, buffer, count, offset); });
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  const Action action = Decide("write");
+  if (action == Action::kFail) {
+    errno = ThePlan().error;
+    return -1;
+  }
+  const size_t limit = action == Action::kShort && count > 7 ? 7 : count;
+  const ssize_t result = real(fd, buffer, limit, offset);
+  KillIfAfter(action);
+  return result;
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  return pwrite(fd, buffer, count, static_cast<off_t>(offset));
 }
 
 int fsync(int fd) {

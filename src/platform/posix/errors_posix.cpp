@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/failure.h"
+#include "platform/posix/paths_posix.h"
 
 namespace swf::posix {
 namespace {
@@ -17,21 +17,7 @@ bool HasOwnMessage(int code) {
   return (code >= 2 && code <= 5) || code == 8 || (code >= 100 && code <= 106);
 }
 
-}  // namespace
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int ErrorCode(int error, const std::string& path, Side side) {
+int CodeFor(int error, const std::string& path, Side side) {
   switch (error) {
     case ENOENT:
       return IsDirectory(DirectoryOf(path)) ? 2 : 3;
@@ -63,8 +49,10 @@ int ErrorCode(int error, const std::string& path, Side side) {
   }
 }
 
-void Fail(const std::string& path, Side side, int error) {
-  throw Failure::File(ErrorCode(error, path, side));
+}  // namespace
+
+Failure FailureFor(int error, const std::string& path, Side side) {
+  return Failure::File(CodeFor(error, path, side));
 }
 
 }  // namespace swf::posix

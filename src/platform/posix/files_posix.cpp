@@ -1,7 +1,9 @@
+// Looking at, reading and writing files: the replace and in-place primitives.
 #include "platform/posix/files_posix.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -10,27 +12,15 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 
-#include "platform/posix/descriptor_posix.h"
 #include "platform/posix/errors_posix.h"
-#include "platform/posix/links_posix.h"
+#include "platform/posix/handle_posix.h"
+#include "platform/posix/paths_posix.h"
+#include "platform/posix/platform_posix.h"
 #include "platform/side_file_names.h"
 
 namespace swf::posix {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // A command on a large file holds about three copies of it at once: the content, the table
 // read from it and the new content. Faulting their memory in 4 KiB at a time then costs more
@@ -56,15 +46,45 @@ void PrepareMemoryFor(size_t file_size) {
 #endif
 }
 
-// Writes `content` over the file at `target`, cuts it to the new length and flushes it. Used only
-// where the folder refuses a temporary file: a crash in the middle can leave a torn file.
-void WriteInPlace(const std::string& target, const std::string& content) {
-  Descriptor file(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file.valid()) Fail(target, Side::kWrite);
-  if (!WriteAll(file.get(), content)) Fail(target, Side::kWrite);
-  if (ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) Fail(target, Side::kWrite);
-  if (fsync(file.get()) != 0) Fail(target, Side::kWrite);
-  if (!file.Close()) Fail(target, Side::kWrite);
+// Opens `path` without waiting (a pipe or device put in its place must not hang the run) and
+// refuses what is not a regular file.
+Handle OpenRegular(const std::string& path, int flags, Side side) {
+  Handle file(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) Fail(path, side);
+  struct stat st;
+  if (fstat(file.get(), &st) != 0) Fail(path, side);
+  if (!S_ISREG(st.st_mode)) Fail(path, side, EISDIR);
+  return file;
+}
+
+uint64_t SizeOfFd(int fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) Fail(path, Side::kRead);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Everything from byte 0 of the file at `fd`.
+std::string ReadFrom(int fd, const std::string& path) {
+  const uint64_t size = SizeOfFd(fd, path);
+  PrepareMemoryFor(static_cast<size_t>(size));
+  // One byte more than the file holds, so that the read that finds the end needs no larger
+  // buffer (growing would copy the whole content once more).
+  std::string content;
+  content.resize(size > 0 ? static_cast<size_t>(size) + 1 : 0);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == content.size()) content.resize(content.size() + 4096);
+    const ssize_t got =
+        pread(fd, content.data() + filled, content.size() - filled, static_cast<off_t>(filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(path, Side::kRead);
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  content.resize(filled);
+  return content;
 }
 
 }  // namespace
@@ -77,87 +97,116 @@ mode_t CurrentUmask() {
 
 bool TakeOwnerOf(int fd, const struct stat& model) {
   if (geteuid() == 0) return fchown(fd, model.st_uid, model.st_gid) == 0;
-  if (fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
-    // not a member of the file's group: the new file has ours
-  }
+  // One who is not a member of the file's group keeps their own group for the new file.
+  (void)!fchown(fd, static_cast<uid_t>(-1), model.st_gid);
   return true;
 }
 
-bool FileExists(const std::string& path) {
+Primitives::Kind SystemPrimitives::KindOf(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
-  if (errno == ENOENT || errno == ENOTDIR) return false;
+  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? Kind::kRegular : Kind::kOther;
+  if (errno == ENOENT || errno == ENOTDIR) return Kind::kMissing;
   Fail(path, Side::kRead);
 }
 
-std::string ReadFile(const std::string& path) {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) Fail(path, Side::kRead);
-  struct stat st;
-  if (fstat(file.get(), &st) != 0) Fail(path, Side::kRead);
-  if (S_ISDIR(st.st_mode)) Fail(path, Side::kRead, EISDIR);
-  PrepareMemoryFor(static_cast<size_t>(st.st_size));
-  // One byte more than the file holds, so that the read that finds the end needs no larger
-  // buffer (growing would copy the whole content once more).
-  std::string content;
-  content.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
-  size_t filled = 0;
-  for (;;) {
-    if (filled == content.size()) content.resize(content.size() + 4096);
-    const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, Side::kRead);
-    }
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  content.resize(filled);
-  return content;
+bool SystemPrimitives::MayWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-void ReplaceFile(const std::string& path, const std::string& content) {
-  const std::string target = WriteTarget(path);
-  const std::string directory = DirectoryOf(target);
-  struct stat old_file;
-  const bool existed = stat(target.c_str(), &old_file) == 0;
-  if (!existed && errno != ENOENT) Fail(target, Side::kWrite);
-  if (existed) {
-    // Only a regular file is replaced: never a directory, a device or a pipe a link leads to.
-    if (!S_ISREG(old_file.st_mode)) Fail(target, Side::kWrite, EISDIR);
-    // A file we may not write stays as it is, although the directory would let us replace it.
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(target, Side::kWrite);
-  }
+std::string SystemPrimitives::ReadFile(const std::string& path) {
+  const Handle file = OpenRegular(path, O_RDONLY, Side::kRead);
+  return ReadFrom(file.get(), path);
+}
 
-  std::string temp = directory + "/" + TempFileName(BaseNameOf(target), "XXXXXX");
-  Descriptor file(mkstemps(temp.data(), static_cast<int>(kTempFileSuffix.size())));
+Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool target_exists) {
+  struct stat model;
+  if (target_exists && stat(target.path.c_str(), &model) != 0) Fail(target.path, Side::kWrite);
+  TempFile temp;
+  temp.path = PathIn(target.folder, TempFileName(target.name, "XXXXXX"));
+  Handle file(mkstemps(temp.path.data(), static_cast<int>(kTempFileSuffix.size())));
   if (!file.valid()) {
-    // A list the user may write in a folder that refuses new files: write it in place.
-    if (existed && (errno == EACCES || errno == EPERM)) return WriteInPlace(target, content);
-    Fail(target, Side::kWrite);
+    if (errno == EACCES || errno == EPERM) return {};
+    Fail(target.path, Side::kWrite);
   }
-
-  auto fail = [&](int error) {
-    file.Close();
-    unlink(temp.c_str());
-    Fail(target, Side::kWrite, error);
-  };
   // Owner first: changing it may clear mode bits, which are set after.
-  if (existed && !TakeOwnerOf(file.get(), old_file)) fail(errno);
-  const mode_t mode = existed ? old_file.st_mode & 07777 : 0666 & ~CurrentUmask();
-  if (fchmod(file.get(), mode) != 0) fail(errno);
-  if (!WriteAll(file.get(), content)) fail(errno);
-  if (fsync(file.get()) != 0) fail(errno);
-  if (!file.Close()) fail(errno);
-  if (rename(temp.c_str(), target.c_str()) != 0) {
+  const mode_t mode = target_exists ? model.st_mode & 07777 : 0666 & ~CurrentUmask();
+  if ((target_exists && !TakeOwnerOf(file.get(), model)) || fchmod(file.get(), mode) != 0) {
     const int error = errno;
-    unlink(temp.c_str());
-    Fail(target, Side::kWrite, error);
+    file.Close();
+    unlink(temp.path.c_str());
+    Fail(target.path, Side::kWrite, error);
   }
+  temp.file = std::make_unique<PosixFile>(std::move(file), target.path);
+  return temp;
+}
+
+void SystemPrimitives::Close(std::unique_ptr<OpenFile> file) {
+  PosixFile& posix = PosixFileOf(*file);
+  if (!posix.handle.Close()) Fail(posix.path, Side::kWrite);
+}
+
+void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target, bool) {
+  if (rename(temp.c_str(), target.path.c_str()) != 0) Fail(target.path, Side::kWrite);
   // Makes the rename itself durable. The new file is in place and readers see it; a failure
   // here cannot be undone or reported as "nothing changed", so it is left unreported.
-  Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Handle dir(open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) fsync(dir.get());
+}
+
+std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
+  return std::make_unique<PosixFile>(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite),
+                                     target);
+}
+
+void SystemPrimitives::Reserve(OpenFile& file, uint64_t size) {
+  PosixFile& posix = PosixFileOf(file);
+  // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    Fail(posix.path, Side::kWrite, EFBIG);
+  }
+  const uint64_t now = SizeOfFd(posix.handle.get(), posix.path);
+  if (size <= now) return;
+  const int error =
+      posix_fallocate(posix.handle.get(), static_cast<off_t>(now), static_cast<off_t>(size - now));
+  // A file system that cannot reserve room still gets the new bytes written before any old one.
+  if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
+    Fail(posix.path, Side::kWrite, error);
+}
+
+uint64_t SystemPrimitives::SizeOf(OpenFile& file) {
+  PosixFile& posix = PosixFileOf(file);
+  return SizeOfFd(posix.handle.get(), posix.path);
+}
+
+std::string SystemPrimitives::ReadAll(OpenFile& file) {
+  PosixFile& posix = PosixFileOf(file);
+  return ReadFrom(posix.handle.get(), posix.path);
+}
+
+void SystemPrimitives::WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) {
+  PosixFile& posix = PosixFileOf(file);
+  while (!bytes.empty()) {
+    const ssize_t written =
+        pwrite(posix.handle.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(posix.path, Side::kWrite);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += static_cast<uint64_t>(written);
+  }
+}
+
+void SystemPrimitives::Cut(OpenFile& file, uint64_t size) {
+  PosixFile& posix = PosixFileOf(file);
+  if (ftruncate(posix.handle.get(), static_cast<off_t>(size)) != 0) Fail(posix.path, Side::kWrite);
+}
+
+void SystemPrimitives::Flush(OpenFile& file) {
+  PosixFile& posix = PosixFileOf(file);
+  if (fsync(posix.handle.get()) != 0) Fail(posix.path, Side::kWrite);
 }
 
 }  // namespace swf::posix

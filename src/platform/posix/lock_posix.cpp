@@ -1,5 +1,4 @@
-#include "platform/posix/lock_posix.h"
-
+// The lock primitives: the lock file, byte locks, the same-file check, leftovers and the clock.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,89 +7,107 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/posix/descriptor_posix.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/files_posix.h"
-#include "platform/posix/links_posix.h"
-#include "platform/side_file_names.h"
+#include "platform/posix/handle_posix.h"
+#include "platform/posix/platform_posix.h"
 
 namespace swf::posix {
 namespace {
 
-constexpr auto kLockWait = std::chrono::seconds(5);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-class HeldLock : public Platform::Lock {
- public:
-  explicit HeldLock(Descriptor fd) : fd_(std::move(fd)) {}
-
- private:
-  Descriptor fd_;  // closing it releases the lock
-};
-
-// The mode a lock file gets: the list's read and write bits, but read only for those who may
-// also write. A user who may only read the list cannot open the lock file, so cannot hold the
-// lock and make the writers wait.
-mode_t LockModeFor(mode_t list_mode) {
-  mode_t mode = list_mode & 0666;
+// The mode a lock file gets: the target file's read and write bits, but read only for those
+// who may also write. A user who may only read the target cannot open the lock file, so cannot
+// hold the lock and make the writers wait.
+mode_t LockModeFor(mode_t target_mode) {
+  mode_t mode = target_mode & 0666;
   for (const mode_t write_bit : {S_IWUSR, S_IWGRP, S_IWOTH}) {
     if ((mode & write_bit) == 0) mode &= ~(write_bit << 1);  // the read bit of the same class
   }
   return mode;
 }
 
-bool NothingMayBeMade(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool IsSharedFolder(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
 
-struct OpenedLockFile {
-  Descriptor fd;
-  bool created = false;  // this run made it
-  bool refused = false;  // nothing may be made here (and it is not there, or not for us)
-};
+// Whether an existing lock file (`lock`) may serve as the lock of the target. In a sticky
+// folder everyone may write, anyone can put a file under the lock file's name and keep it
+// locked: only a file of this user, of the folder's owner or of the target's, or one of the
+// target's group where that group may write the target, is trusted there.
+bool Trusted(const struct stat& lock, const std::string& folder, const struct stat* target) {
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0) Fail(folder, Side::kRead);
+  if (!IsSharedFolder(dir) || lock.st_uid == geteuid() || lock.st_uid == dir.st_uid) return true;
+  if (target == nullptr) return false;
+  return lock.st_uid == target->st_uid || (target->st_mode & S_IWOTH) != 0 ||
+         (lock.st_gid == target->st_gid && (target->st_mode & S_IWGRP) != 0);
+}
 
-// Opens the lock file, making it when missing. Returns no descriptor when nothing may be made
-// here or the folder is not there (the file operation that follows says why).
-OpenedLockFile OpenLockFile(const std::string& lock_path, const std::string& target) {
-  struct stat list;
-  const bool list_exists = stat(target.c_str(), &list) == 0;
-  const mode_t wanted = LockModeFor(list_exists ? list.st_mode : 0666 & ~CurrentUmask());
+bool CannotBeMade(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC
+#ifdef EDQUOT
+         || error == EDQUOT
+#endif
+      ;
+}
+
+}  // namespace
+
+Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path,
+                                                    const Place& target) {
+  struct stat target_st;
+  const bool target_exists = stat(target.path.c_str(), &target_st) == 0;
+  const mode_t wanted = LockModeFor(target_exists ? target_st.st_mode : 0666 & ~CurrentUmask());
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   for (;;) {
-    OpenedLockFile opened;
-    opened.fd = Descriptor(open(lock_path.c_str(), kFlags));
-    if (!opened.fd.valid() && errno == ENOENT) {
-      opened.fd = Descriptor(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
-      if (!opened.fd.valid() && errno == EEXIST) continue;  // another run made it meanwhile
-      opened.created = opened.fd.valid();
+    Handle fd(open(lock_path.c_str(), kFlags));
+    bool made = false;
+    if (!fd.valid() && errno == ENOENT) {
+      fd = Handle(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+      if (!fd.valid() && errno == EEXIST) continue;  // another run made it meanwhile
+      if (!fd.valid() && CannotBeMade(errno)) return {nullptr, LockFileState::kCannotBeMade};
+      made = fd.valid();
     }
-    if (!opened.fd.valid()) {
+    if (!fd.valid()) {
       const int error = errno;
-      if (NothingMayBeMade(error)) {
-        opened.refused = true;
-        return opened;
-      }
-      if (error == ENOENT || error == ENOTDIR) return opened;
-      if (error == ELOOP || error == EMLINK) Fail(target, Side::kWrite, EACCES);  // a link
-      Fail(target, Side::kWrite, error);
+      if (error == EACCES || error == EPERM) return {nullptr, LockFileState::kNotOpenable};
+      // A read-only medium, or no folder there (the file operation that follows says why).
+      if (error == EROFS || error == ENOENT || error == ENOTDIR)
+        return {nullptr, LockFileState::kCannotBeMade};
+      if (error == ELOOP || error == EMLINK) Fail(target.path, Side::kWrite, EACCES);  // a link
+      Fail(target.path, Side::kWrite, error);
     }
     struct stat st;
-    if (fstat(opened.fd.get(), &st) != 0) Fail(target, Side::kWrite);
-    if (!S_ISREG(st.st_mode)) Fail(target, Side::kWrite, EACCES);
-    if (opened.created) {
-      if (list_exists && !TakeOwnerOf(opened.fd.get(), list)) Fail(target, Side::kWrite);
-      if (fchmod(opened.fd.get(), wanted) != 0) Fail(target, Side::kWrite);
-    } else if (list_exists && st.st_uid == geteuid() && (st.st_mode & 07777) != wanted) {
-      // The list's mode was changed since: who may write it now may lock it, and only they.
-      fchmod(opened.fd.get(), wanted);
+    if (fstat(fd.get(), &st) != 0) Fail(target.path, Side::kWrite);
+    if (!S_ISREG(st.st_mode)) Fail(target.path, Side::kWrite, EACCES);
+    if (made) {
+      if (target_exists && !TakeOwnerOf(fd.get(), target_st)) Fail(target.path, Side::kWrite);
+      if (fchmod(fd.get(), wanted) != 0) Fail(target.path, Side::kWrite);
+    } else {
+      if (!Trusted(st, target.folder, target_exists ? &target_st : nullptr))
+        Fail(target.path, Side::kWrite, EACCES);
+      // The target's mode was changed since: who may write it now may lock it, and only they.
+      if (target_exists && (st.st_mode & 07777) != wanted &&
+          (st.st_uid == geteuid() || geteuid() == 0)) {
+        (void)!fchmod(fd.get(), wanted);
+      }
     }
-    return opened;
+    return {std::make_unique<PosixFile>(std::move(fd), lock_path),
+            made ? LockFileState::kMade : LockFileState::kOpened};
   }
 }
 
-using Clock = std::chrono::steady_clock;
+std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string& target,
+                                                              bool write) {
+  Handle file(
+      open(target.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return std::make_unique<PosixFile>(std::move(file), target);
+}
 
-// Takes a write lock on the byte at `offset`, waiting until `deadline`. False when the file
-// system has no byte-range locks.
-bool TakeByteLock(int fd, off_t offset, Clock::time_point deadline, const std::string& target) {
+Primitives::ByteLock SystemPrimitives::TryByteLock(OpenFile& file, uint64_t offset, bool shared) {
+  PosixFile& posix = PosixFileOf(file);
 #ifdef F_OFD_SETLK
   int command = F_OFD_SETLK;  // belongs to the open file, not the process
 #else
@@ -98,110 +115,55 @@ bool TakeByteLock(int fd, off_t offset, Clock::time_point deadline, const std::s
 #endif
   for (;;) {
     struct flock range {};
-    range.l_type = F_WRLCK;
+    range.l_type = shared ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;
-    range.l_start = offset;
+    range.l_start = static_cast<off_t>(offset);
     range.l_len = 1;
-    if (fcntl(fd, command, &range) == 0) return true;
+    if (fcntl(posix.handle.get(), command, &range) == 0) return ByteLock::kTaken;
     const int error = errno;
     if (error == EINTR) continue;
-    if (error == EAGAIN || error == EACCES) {
-      if (Clock::now() >= deadline) throw Failure::Locked();
-      std::this_thread::sleep_for(kPollInterval);
-      continue;
-    }
+    if (error == EAGAIN || error == EACCES) return ByteLock::kBusy;
 #ifdef F_OFD_SETLK
     if (error == EINVAL && command == F_OFD_SETLK) {
       command = F_SETLK;  // a kernel older than open file description locks
       continue;
     }
 #endif
-    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL) return false;
-    Fail(target, Side::kWrite, error);
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
+      return ByteLock::kUnsupported;
+    Fail(posix.path, Side::kWrite, error);
   }
 }
 
-// Where no lock file can be made, runs that write the list in place lock the list itself, on a
-// byte far beyond any data (readers of the list are never in its way, on Windows either).
-constexpr off_t kListLockOffset = off_t{1} << 62;
-
-// The list at `target` opened so that it can carry the list lock, or nothing when this user may
-// not write it.
-Descriptor OpenListForLock(const std::string& target) {
-  Descriptor list(open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat st;
-  if (list.valid() && (fstat(list.get(), &st) != 0 || !S_ISREG(st.st_mode))) return Descriptor();
-  return list;
+bool SystemPrimitives::IsFileAt(OpenFile& file, const std::string& path) {
+  struct stat open_file;
+  struct stat named;
+  return fstat(PosixFileOf(file).handle.get(), &open_file) == 0 &&
+         lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+uint64_t SystemPrimitives::NowMilliseconds() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
-// Removes the temporary files of runs on `base` that ended early (killed, or the machine went
-// down). Only called while holding the lock of `base`: every run writes there only while it holds
-// that lock, so no such file found now is still in use. Files of other lists are not touched.
-void RemoveLeftTempFiles(const std::string& directory, const std::string& base) {
-  Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return;
-  DIR* dir = fdopendir(fd.get());
+void SystemPrimitives::Pause(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SystemPrimitives::ForEachNameIn(const std::string& folder,
+                                     const std::function<void(const std::string& name)>& visit) {
+  DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  fd.Release();
-  const int dir_fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsTempFileName(entry->d_name, base)) continue;
-    struct stat st;
-    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dir_fd, entry->d_name, 0);  // a failure only leaves the hidden file where it is
-  }
+  while (const dirent* entry = readdir(dir)) visit(entry->d_name);
   closedir(dir);
 }
 
-}  // namespace
-
-std::unique_ptr<Platform::Lock> LockFileOf(const std::string& path) {
-  const std::string target = WriteTarget(path);
+void SystemPrimitives::RemoveLeftover(const std::string& path) {
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    // Only a regular file is ever replaced: refused here, before anything is made beside it.
-    if (!S_ISREG(st.st_mode)) Fail(target, Side::kWrite, EISDIR);
-  } else if (errno != ENOENT) {
-    Fail(target, Side::kRead);
-  }
-  const std::string directory = DirectoryOf(target);
-  const std::string base = BaseNameOf(target);
-  const std::string lock_path = directory + "/" + LockFileName(base);
-  const auto deadline = Clock::now() + kLockWait;
-  for (;;) {
-    OpenedLockFile opened = OpenLockFile(lock_path, target);
-    if (opened.fd.valid()) {
-      if (!TakeByteLock(opened.fd.get(), 0, deadline, target)) return nullptr;
-      if (opened.created) {
-        // Runs that write in place and started before the lock file was there lock the list
-        // itself: wait for them once. Every later run finds the lock file.
-        Descriptor list = OpenListForLock(target);
-        if (list.valid()) TakeByteLock(list.get(), kListLockOffset, deadline, target);
-      }
-      RemoveLeftTempFiles(directory, base);
-      return std::make_unique<HeldLock>(std::move(opened.fd));
-    }
-    if (!opened.refused) return nullptr;
-
-    // Nothing may be made here, so no lock file: lock the list itself, if this user may write
-    // it (one who may not goes on without a lock: a command that writes fails anyway).
-    Descriptor list = OpenListForLock(target);
-    if (!list.valid()) return nullptr;
-    struct stat held;
-    if (fstat(list.get(), &held) != 0) Fail(target, Side::kRead);
-    if (!TakeByteLock(list.get(), kListLockOffset, deadline, target)) return nullptr;
-    struct stat now;
-    if (stat(target.c_str(), &now) != 0 || !SameFile(now, held)) continue;  // replaced meanwhile
-    // A run that may make files could have made the lock file meanwhile: when this run can use
-    // it, it takes that lock instead (that run waits for the list lock once, after its own).
-    Descriptor appeared(open(lock_path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (appeared.valid()) continue;
-    return std::make_unique<HeldLock>(std::move(list));
-  }
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
 }
 
 }  // namespace swf::posix

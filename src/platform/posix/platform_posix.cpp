@@ -1,4 +1,6 @@
 // The platform on Linux, macOS and other POSIX systems; each concern lives in a file of its own.
+#include "platform/posix/platform_posix.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,11 +8,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/console_posix.h"
 #include "platform/posix/date_posix.h"
 #include "platform/posix/errors_posix.h"
-#include "platform/posix/files_posix.h"
-#include "platform/posix/lock_posix.h"
+#include "platform/posix/messages_posix.h"
+#include "platform/protocol.h"
 
 namespace swf {
 namespace {
@@ -36,7 +37,7 @@ class PosixPlatform : public Platform {
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
       // A current directory that was removed has no name any more: no file can be named in it.
       if (errno == ENOENT) throw Failure::File(3);
-      if (errno != ERANGE) throw Failure::File(ErrorCode(errno, ".", Side::kRead));
+      if (errno != ERANGE) throw FailureFor(errno, ".", Side::kRead);
       buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -62,21 +63,26 @@ class PosixPlatform : public Platform {
   }
 
   void ReportUnknownCommand(const std::string& title, const std::string& word) override {
-    PrintErrorLine(title + ": '" + word + "' ist kein Befehl");
+    PrintErrorLine(title + ": " + UnknownCommandText(word));
   }
 
-  bool FileExists(const std::string& path) override { return posix::FileExists(path); }
+  bool FileExists(const std::string& path) override {
+    return protocol::TargetExists(system_, path);
+  }
 
-  std::string ReadFile(const std::string& path) override { return posix::ReadFile(path); }
+  std::string ReadFile(const std::string& path) override { return system_.ReadFile(path); }
 
   void ReplaceFile(const std::string& path, const std::string& content) override {
-    posix::ReplaceFile(path, content);
+    protocol::ReplaceTarget(system_, path, content);
   }
 
-  std::unique_ptr<Lock> LockFile(const std::string& path) override { return LockFileOf(path); }
+  std::unique_ptr<Lock> LockFile(const std::string& path) override {
+    return protocol::LockTarget(system_, path);
+  }
 
  private:
   std::vector<std::string> args_;
+  SystemPrimitives system_;
 };
 
 }  // namespace

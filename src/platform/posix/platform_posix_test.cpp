@@ -69,40 +69,15 @@ TEST_F(PosixPlatformTest, BackslashesInFileNamesBecomeSlashes) {
   EXPECT_EQ(platform->NativeFileName("s.txt"), "s.txt");
 }
 
-TEST_F(PosixPlatformTest, ReplaceWritesExactBytesAndLeavesNothingElse) {
-  const auto platform = Make({"x"});
-  const std::string path = (dir_ / "s.txt").string();
-  const std::string content("a\r\nb\0\xFC", 6);
-  platform->ReplaceFile(path, content);
-  platform->ReplaceFile(path, content + "more");
-  EXPECT_EQ(Slurp(path), content + "more");
-  EXPECT_EQ(platform->ReadFile(path), content + "more");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-}
-
-TEST_F(PosixPlatformTest, FileExistsIsFalseForADirectory) {
-  const auto platform = Make({"x"});
-  fs::create_directory(dir_ / "d");
-  std::ofstream(dir_ / "f") << "x";
-  EXPECT_FALSE(platform->FileExists((dir_ / "d").string()));
-  EXPECT_TRUE(platform->FileExists((dir_ / "f").string()));
-  EXPECT_FALSE(platform->FileExists((dir_ / "none").string()));
-}
-
+// The codes of errors only POSIX has (the contract cases hold the common ones).
 TEST_F(PosixPlatformTest, ErrorsMapToTheProgramsCodes) {
   const auto platform = Make({"x"});
-  fs::create_directory(dir_ / "d");
   std::ofstream(dir_ / "plain") << "x";
   const std::string d = dir_.string();
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReadFile(d + "/none"); }), 2);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReadFile(d + "/nodir/none"); }), 3);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/nodir/s.txt", "x"); }), 3);
   EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/plain/s.txt", "x"); }), 3);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/d", "x"); }), 5);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReadFile(d + "/d"); }), 5);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/" + std::string(300, 'n'), "x"); }), 3);
-  EXPECT_TRUE(fs::is_directory(dir_ / "d"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  EXPECT_EQ(ErrorCodeOf([&] { platform->ReadFile(d + "/plain/s.txt"); }), 3);
+  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/" + std::string(256, 'n'), "x"); }), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(PosixPlatformTest, ReplaceKeepsPermissionBitsAndSymbolicLinks) {

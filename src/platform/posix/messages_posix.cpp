@@ -1,10 +1,12 @@
-#include "platform/posix/console_posix.h"
+#include "platform/posix/messages_posix.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/posix/errors_posix.h"
 
 namespace swf::posix {
+namespace {
 
 std::string EscapeControlBytes(std::string_view text) {
   std::string out;
@@ -27,6 +29,8 @@ std::string EscapeControlBytes(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
 
 void PrintMessage(const std::string& text) {
   std::string out = text;
