@@ -1,15 +1,12 @@
-#include "platform/win32/path_win32.h"
+#include "platform/win32/paths_win32.h"
 
-#include "platform/win32/files_win32.h"
-#include "platform/win32/handle.h"
+#include "platform/win32/errors_win32.h"
+#include "platform/win32/handle_win32.h"
+#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
 namespace {
-
-// The core's paths are UTF-8: the platform takes the command line and the current directory in
-// UTF-16 and hands them on in UTF-8, so no name is ever squeezed into the ANSI code page.
-constexpr UINT kPathCodePage = CP_UTF8;
 
 // `path` made absolute and normalised the way Windows opens it ("." and "..", "/" as "\",
 // trailing dots and blanks of a name dropped); `path` itself if that fails.
@@ -56,52 +53,46 @@ std::wstring FinalPathOf(HANDLE file) {
   }
 }
 
-}  // namespace
-
-std::wstring WriteTarget(const std::string& path) {
-  const std::wstring given = WidePath(path);
-  const DWORD attributes = GetFileAttributesW(given.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // Missing, as far as Windows can see. A link to a missing file looks so too (Wine shows a
-    // Linux link by its target), yet a new file would take the link's place: such a name is
-    // refused. Making the file exclusively and dropping it at once tells the two apart.
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return given;
+// The file a write to `given` reaches: for an existing file its final path, every link on the
+// way followed (a link shared from Linux is written at its target and locked there, as the Linux
+// build does, and stays a link); `given` itself for a missing file. Refuses with "Dateizugriff
+// verweigert" a name that is neither a file, a folder nor missing: a link to nothing, which
+// Windows shows as missing, though a new file would take the link's place.
+std::wstring WriteTarget(const std::wstring& given) {
+  if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return given;
+    // Making the file exclusively, and dropping it at once, tells the two kinds of missing apart.
     Handle probe(CreateFileW(
         given.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!probe.valid()) {
-      const DWORD probe_error = GetLastError();
-      if (probe_error == ERROR_FILE_EXISTS || probe_error == ERROR_ALREADY_EXISTS) {
-        Fail(ERROR_ACCESS_DENIED);
-      }
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) Fail(ERROR_ACCESS_DENIED);
     }
     return given;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(ERROR_ACCESS_DENIED);
   Handle file(CreateFileW(given.c_str(), FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, 0, nullptr));
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return given;
   const std::wstring final_path = FinalPathOf(file.get());
   return final_path.empty() ? given : final_path;
 }
 
+}  // namespace
+
 std::wstring WidePath(const std::string& path) {
-  const std::wstring wide = Widen(path, kPathCodePage);
+  const std::wstring wide = Widen(path, CP_UTF8);
   if (wide.size() < MAX_PATH) return wide;
   return WithoutLengthLimit(FullPath(wide));
 }
 
-std::wstring WideFromUtf8(std::string_view text) { return Widen(text, CP_UTF8); }
-
-ListPlace PlaceOf(const std::wstring& path) {
-  const std::wstring full = FullPath(path);
+// The name is the one the folder holds: an 8.3 short name or another case finds the file's long
+// name, so every spelling of one file gives one place, one lock file and one set of leftovers.
+Primitives::Place SystemPrimitives::PlaceOf(const std::string& path) {
+  const std::wstring full = FullPath(WriteTarget(WidePath(path)));
   const size_t separator = full.find_last_of(L"\\/");
-  ListPlace place;
-  place.folder = separator == std::wstring::npos ? L"." : full.substr(0, separator);
   std::wstring name = separator == std::wstring::npos ? full : full.substr(separator + 1);
-  // The name the folder holds: an 8.3 short name or another case finds the file's long name.
   if (!name.empty() && full.find_first_of(L"*?") == std::wstring::npos) {
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(full.c_str(), &found);
@@ -110,8 +101,19 @@ ListPlace PlaceOf(const std::wstring& path) {
       FindClose(search);
     }
   }
-  place.base = ToUtf8(name);
+  Place place;
+  place.folder = ToUtf8(separator == std::wstring::npos ? L"." : full.substr(0, separator));
+  place.name = ToUtf8(name);
+  // No name (the path ends with a separator): the path itself, which names a folder.
+  place.path = name.empty() ? ToUtf8(full) : PathBeside(place, place.name);
   return place;
+}
+
+std::string SystemPrimitives::PathBeside(const Place& place, std::string_view name) {
+  std::string path = place.folder;
+  path += '\\';
+  path += name;
+  return path;
 }
 
 }  // namespace swf::win32
