@@ -95,3 +95,10 @@ add_test(NAME windows.list_names
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/list_names_test.sh ${wine_run}
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
 set_tests_properties(windows.list_names PROPERTIES RESOURCE_LOCK boxes_list_names TIMEOUT 300)
+
+# A list written in place on a full disk stays as it was (needs root for a loop mount, else skipped).
+add_test(NAME windows.in_place_full_disk
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/in_place_full_disk_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+set_tests_properties(windows.in_place_full_disk PROPERTIES
+  SKIP_RETURN_CODE 77 RESOURCE_LOCK boxes_in_place_full_disk TIMEOUT 300)
