@@ -102,3 +102,6 @@ add_test(NAME windows.in_place_full_disk
                  $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
 set_tests_properties(windows.in_place_full_disk PROPERTIES
   SKIP_RETURN_CODE 77 RESOURCE_LOCK boxes_in_place_full_disk TIMEOUT 300)
+# The box and text tests look at the whole display: none of the tests above shows a box meanwhile.
+set_property(TEST windows.message_boxes windows.text APPEND PROPERTY RESOURCE_LOCK
+             boxes_list_names boxes_in_place_full_disk)
