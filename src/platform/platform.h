@@ -57,17 +57,24 @@ class Platform {
   // Control bytes as for ShowError.
   virtual void ReportUnknownCommand(const std::string& title, const std::string& word) = 0;
 
-  // True when `path` names an existing file; false when nothing is there (or a directory is:
-  // a directory is not a file). Any other failure to find out (no permission to look, a loop of
-  // links, a failing device) is thrown: a file that cannot be examined is never taken for a
-  // missing one, which a command would write afresh.
+  // True when `path` names an existing regular file; false when nothing is there or something
+  // that is not a regular file is (a directory, a pipe). Any other failure to find out (no
+  // permission to look, a loop of links, a failing device) is thrown: a file that cannot be
+  // examined is never taken for a missing one, which a command would write afresh.
   virtual bool FileExists(const std::string& path) = 0;
 
-  // The whole content of the file at `path`.
+  // The whole content of the regular file at `path`. Never waits on a pipe or a device put in
+  // its place: what is not a regular file is refused with Failure::File(5).
   virtual std::string ReadFile(const std::string& path) = 0;
 
-  // Puts `content` in place of the file at `path` (created when missing) so that a reader sees
-  // either the old or the new whole file, never a part; on failure the old file stays as it was.
+  // Puts `content` in place of the file at `path` (created when missing), in one of two ways
+  // (see platform/protocol.h):
+  // - replace: a temporary file beside it, renamed over it. A reader sees the whole old or the
+  //   whole new file, also after a crash at any moment.
+  // - in place, only where the folder refuses the temporary file but the file may be written:
+  //   the new content written over the old. A crash in the middle can leave a torn file.
+  // Either way a failure that is reported leaves the file as it was, byte for byte. A link is
+  // written at its target; what is not a regular file, or may not be written, is refused.
   virtual void ReplaceFile(const std::string& path, const std::string& content) = 0;
 
   // Held while one command reads and rewrites the file at `path`; released when destroyed or
@@ -79,13 +86,18 @@ class Platform {
 
   // Waits a bounded time (5 s) for exclusive use of the file at `path` against other runs, on
   // this machine and on others that share the folder, of either build; throws Failure::Locked()
-  // when the wait runs out. Every build locks the same thing: byte 0 of the hidden, empty lock
-  // file ".<name>.swfhelper-lock" beside the file, which is kept for good. Returns no lock (the
-  // command goes on unlocked) only where no lock file may be made because nothing may be written
-  // there, or where the file system has no byte-range locks; any other failure is thrown. A file
-  // that may not be written through `path` (for one, another user's link in a shared folder) is
-  // refused here, before anything is made. While holding the lock, removes the temporary files
-  // killed runs on the same file left.
+  // when the wait runs out. Every build takes the same lock, chosen by the files alone:
+  // - the lock file: byte 0 of the hidden, empty ".<name>.swfhelper-lock" beside the file, kept
+  //   for good; every run that finds it or may make it takes this one. A run that may write the
+  //   file but may not open an existing lock file is refused (Failure::File(5)), and so is
+  //   anything but a plain, trusted file under that name.
+  // - the target lock: byte 2^62 of the file itself, where no lock file exists and none can be
+  //   made (the folder refuses new files, the medium is read-only, no inode is left).
+  // Returns no lock (the command goes on unlocked) only where this user may write nothing there,
+  // or where the file system has no byte-range locks. A file that may not be written through
+  // `path` (another user's link in a shared folder, anywhere on the path) and a target that is
+  // not a regular file are refused here, before anything is made. While holding the real lock,
+  // removes the temporary files killed runs on the same file left.
   virtual std::unique_ptr<Lock> LockFile(const std::string& path) = 0;
 };
 

@@ -185,14 +185,6 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
             << " more had finished before the kill came\n";
 }
 
-// True once the process has stopped (state T in /proc/<pid>/stat).
-bool Stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t paren = text.rfind(')');
-  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
-}
-
 TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock) {
   const int kills = RunCount("SWFHELPER_CRASH_LOCK_KILLS", 40, 10);
   TempDir dir;

@@ -160,18 +160,23 @@ std::string LockFileBeside(const std::string& path) {
   return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".swfhelper-lock";
 }
 
-LockHolder::LockHolder(const std::string& path) {
-  const std::string lock_file = LockFileBeside(path);
+LockHolder::LockHolder(const std::string& path) { Start(LockFileBeside(path), 0, false, true); }
+
+LockHolder::LockHolder(const std::string& file, long long offset, bool shared) {
+  Start(file, offset, shared, false);
+}
+
+void LockHolder::Start(const std::string& file, long long offset, bool shared, bool make) {
   int ready[2];
   if (pipe(ready) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
     close(ready[0]);
-    const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+    const int fd = open(file.c_str(), (shared ? O_RDONLY : O_RDWR) | (make ? O_CREAT : 0), 0600);
     struct flock range {};
-    range.l_type = F_WRLCK;
+    range.l_type = shared ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;
-    range.l_start = 0;
+    range.l_start = static_cast<off_t>(offset);
     range.l_len = 1;
     const char byte = fd >= 0 && fcntl(fd, F_SETLKW, &range) == 0 ? 'y' : 'n';
     if (write(ready[1], &byte, 1) != 1) _exit(1);

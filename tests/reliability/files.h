@@ -59,6 +59,9 @@ std::string LockFileBeside(const std::string& path);
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path);
+  // Holds a lock on the one byte at `offset` of `file` itself: exclusive, as a run that writes
+  // in place holds it (byte 2^62), or shared, as a user who may only read the file can.
+  LockHolder(const std::string& file, long long offset, bool shared);
   ~LockHolder();
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
@@ -66,6 +69,8 @@ class LockHolder {
   void Kill();  // SIGKILL: the system drops the lock
 
  private:
+  void Start(const std::string& file, long long offset, bool shared, bool make);
+
   int pid_ = -1;
   bool held_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ class Child {
   void Kill();  // SIGKILL
   // Waits for the end. status is -1 when the run was ended by a signal.
   RunResult Wait();
+  // Whether the run ends within `seconds` (a bound for a run that might hang, not a time it
+  // must keep); it is still to be waited for.
+  bool EndsWithin(int seconds);
   // True when the run was ended by SIGKILL (known after Wait).
   bool killed() const { return killed_; }
 
@@ -58,6 +62,15 @@ class Child {
 };
 
 RunResult Execute(const Launch& launch);
+
+// Waits until `condition` holds, checking often, for at most `seconds`; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, int seconds);
+
+// True once the process has stopped (state T in /proc/<pid>/stat).
+bool Stopped(pid_t pid);
+
+// True while the process has the file at `path` open (as /proc/<pid>/fd shows).
+bool HasOpen(pid_t pid, const std::string& path);
 
 // A user and group that root can drop to (nobody), or nothing when this process is not root or
 // cannot change its user. Permission bits only stop a process that is not root.
