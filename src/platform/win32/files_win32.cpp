@@ -91,7 +91,7 @@ bool HasCaseTwin(const Primitives::Place& place) {
 }
 
 // Moves the temporary file to the list's name, over whatever file has that exact name.
-DWORD MoveOverList(const std::wstring& temp, const std::wstring& target) {
+DWORD MoveOver(const std::wstring& temp, const std::wstring& target) {
   if (MoveFileExW(temp.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return ERROR_SUCCESS;
@@ -102,7 +102,7 @@ DWORD MoveOverList(const std::wstring& temp, const std::wstring& target) {
 // Puts the temporary file in the place of the existing list so that the list keeps what it
 // had. Whenever this reports an error the old list is at its place again, or, where even that
 // failed, in the backup file, which the next run's clean-up puts back.
-DWORD ReplaceList(const std::wstring& temp, const std::wstring& target) {
+DWORD ReplaceExisting(const std::wstring& temp, const std::wstring& target) {
   const std::wstring backup = BackupOf(temp);
   if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
                    nullptr)) {
@@ -125,7 +125,7 @@ DWORD ReplaceList(const std::wstring& temp, const std::wstring& target) {
   // The list went away meanwhile (a run without the lock): a new list, then.
   if (error == ERROR_FILE_NOT_FOUND &&
       GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return MoveOverList(temp, target);
+    return MoveOver(temp, target);
   }
   return error;
 }
@@ -168,7 +168,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
     const HANDLE file = CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      temp.file = std::make_unique<WindowsFile>(file);
+      temp.file = std::make_unique<Win32File>(file);
       return temp;
     }
     const DWORD error = GetLastError();
@@ -181,7 +181,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
 }
 
 void SystemPrimitives::Close(std::unique_ptr<OpenFile> file) {
-  if (!CloseHandle(static_cast<WindowsFile&>(*file).Release())) Fail();
+  if (!CloseHandle(static_cast<Win32File&>(*file).Release())) Fail();
 }
 
 void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
@@ -202,7 +202,7 @@ void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD error =
-        by_move ? MoveOverList(temp_path, target_path) : ReplaceList(temp_path, target_path);
+        by_move ? MoveOver(temp_path, target_path) : ReplaceExisting(temp_path, target_path);
     if (error == ERROR_SUCCESS) return;
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                       error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
@@ -221,7 +221,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& targe
       CreateFileW(WidePath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return std::make_unique<WindowsFile>(file);
+  return std::make_unique<Win32File>(file);
 }
 
 // Setting the end of the file allocates its room: a full disk says so here, before any old byte

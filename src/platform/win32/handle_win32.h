@@ -28,9 +28,9 @@ class Handle {
 };
 
 // An open file of the protocol: closing the handle drops every byte lock taken through it.
-class WindowsFile : public OpenFile {
+class Win32File : public OpenFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
   HANDLE get() const { return handle_.get(); }
   HANDLE Release() { return handle_.Release(); }
 
@@ -39,6 +39,6 @@ class WindowsFile : public OpenFile {
 };
 
 // The handle of an open file of this system.
-inline HANDLE HandleOf(OpenFile& file) { return static_cast<WindowsFile&>(file).get(); }
+inline HANDLE HandleOf(OpenFile& file) { return static_cast<Win32File&>(file).get(); }
 
 }  // namespace swf::win32

@@ -28,7 +28,7 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
   }
   lock_file.state =
       GetLastError() == ERROR_ALREADY_EXISTS ? LockFileState::kOpened : LockFileState::kMade;
-  auto file = std::make_unique<WindowsFile>(opened);
+  auto file = std::make_unique<Win32File>(opened);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info)) Fail();
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
@@ -50,7 +50,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsFile>(file);
+  return std::make_unique<Win32File>(file);
 }
 
 Primitives::ByteLock SystemPrimitives::TryByteLock(OpenFile& file, uint64_t offset, bool shared) {
