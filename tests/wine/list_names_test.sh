@@ -3,9 +3,9 @@
 # program makes of it: a file whose name differs only in case beside the list, the old list that a
 # replace moved aside, a Linux link to the list or to nothing, a folder. Nothing may be lost, and a
 # name that cannot be written is refused before anything is made beside it.
-# list_names_test.sh WINE_RUN PREFIX LAUNCH PROGRAM
+# list_names_test.sh WINE_RUN PREFIX LAUNCH PROGRAM [LINUX_PROGRAM]
 set -u
-wine_run=$1 prefix=$2 launch=$3 program=$4
+wine_run=$1 prefix=$2 launch=$3 program=$4 linux_program=${5:-}
 export LC_ALL=C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,6 +73,18 @@ run 0 '' hs_check '\S.TXT'
 expect 'holds "$work/game/S.TXT" "&n1=Bert&p1=7&"'
 expect '[ "$(names "$work/game")" = ".S.TXT.swfhelper-lock S.TXT " ]'
 report a_list_moved_aside_is_put_back
+
+# The Linux program on the same folder does the same.
+if [ -n "$linux_program" ]; then
+  problems=()
+  fresh
+  list_of Bert 7 >"$work/game/.S.TXT.616-0-old.swfhelper-tmp"
+  (cd "$work/game" && "$linux_program" hs_check /S.TXT) >/dev/null 2>"$work/err" ||
+    problems+=("exit status $?: $(cat "$work/err")")
+  expect 'holds "$work/game/S.TXT" "&n1=Bert&p1=7&"'
+  expect '[ "$(names "$work/game")" = ".S.TXT.swfhelper-lock S.TXT " ]'
+  report the_linux_program_puts_it_back_too
+fi
 
 # The same beside a case twin, where it cannot take its name back: it stays, never removed.
 problems=()

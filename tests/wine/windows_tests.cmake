@@ -93,8 +93,9 @@ set_tests_properties(windows.message_boxes windows.text PROPERTIES
 # Names in a folder shared with Linux: case twins, a list moved aside, links, a folder.
 add_test(NAME windows.list_names
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/list_names_test.sh ${wine_run}
-                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
-set_tests_properties(windows.list_names PROPERTIES RESOURCE_LOCK boxes_list_names TIMEOUT 300)
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> ${SWFHELPER_HOST_PROGRAM})
+set_tests_properties(windows.list_names PROPERTIES RESOURCE_LOCK boxes_list_names TIMEOUT 300
+                     REQUIRED_FILES ${SWFHELPER_HOST_PROGRAM})
 
 # A list written in place on a full disk stays as it was (needs root for a loop mount, else skipped).
 add_test(NAME windows.in_place_full_disk
