@@ -15,7 +15,7 @@ namespace {
 
 constexpr DWORD kReplaceWaitMs = 2000;  // how long a reader may keep the old file open
 constexpr DWORD kReplaceRetryMs = 25;
-// What a list keeps of its attributes when it is rewritten (the archive bit marks the change).
+// What a target keeps of its attributes when it is rewritten (the archive bit marks the change).
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -59,15 +59,15 @@ std::string ReadRest(HANDLE file, size_t expected) {
   return content;
 }
 
-// The name the old list has for a moment while the temporary file `temp` takes its place; a
-// temporary name too, so that the clean-up knows it (and puts it back where the list is missing).
+// The name the old target has for a moment while the temporary file `temp` takes its place; a
+// temporary name too, so that the clean-up knows it (and puts it back where the target is missing).
 std::wstring BackupOf(const std::wstring& temp) {
   const size_t suffix = temp.size() - kTempFileSuffix.size();
   return temp.substr(0, suffix) + Widen(kBackupMark, CP_UTF8) + temp.substr(suffix);
 }
 
-// True when the folder holds another name that differs from the list's only in case (a folder
-// shared with Linux). Windows finds either by either spelling, so a list moved aside could not
+// True when the folder holds another name that differs from the target's only in case (a folder
+// shared with Linux). Windows finds either by either spelling, so a target moved aside could not
 // get its own name back: the other file would answer to it.
 bool HasCaseTwin(const Primitives::Place& place) {
   const std::wstring name = Widen(place.name, CP_UTF8);
@@ -90,7 +90,7 @@ bool HasCaseTwin(const Primitives::Place& place) {
   return twin;
 }
 
-// Moves the temporary file to the list's name, over whatever file has that exact name.
+// Moves the temporary file to the target's name, over whatever file has that exact name.
 DWORD MoveOver(const std::wstring& temp, const std::wstring& target) {
   if (MoveFileExW(temp.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -99,8 +99,8 @@ DWORD MoveOver(const std::wstring& temp, const std::wstring& target) {
   return GetLastError();
 }
 
-// Puts the temporary file in the place of the existing list so that the list keeps what it
-// had. Whenever this reports an error the old list is at its place again, or, where even that
+// Puts the temporary file in the place of the existing target so that it keeps what it
+// had. Whenever this reports an error the old target is at its place again, or, where even that
 // failed, in the backup file, which the next run's clean-up puts back.
 DWORD ReplaceExisting(const std::wstring& temp, const std::wstring& target) {
   const std::wstring backup = BackupOf(temp);
@@ -111,18 +111,18 @@ DWORD ReplaceExisting(const std::wstring& temp, const std::wstring& target) {
   }
   const DWORD error = GetLastError();
   // Whatever the error (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 says so; Wine reports others), the
-  // old list may sit under the backup name now: it goes back where the list is missing. The
-  // move replaces nothing, so a list in place stays.
+  // old target may sit under the backup name now: it goes back where the target is missing. The
+  // move replaces nothing, so a target in place stays.
   if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
       !MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD restore_error = GetLastError();
-    // Something answers to the list's name already: the backup stays for the clean-up, which
-    // removes it only where the list is there under its exact name.
+    // Something answers to the target's name already: the backup stays for the clean-up, which
+    // removes it only where the target is there under its exact name.
     if (restore_error != ERROR_ALREADY_EXISTS && restore_error != ERROR_FILE_EXISTS) {
       Fail(restore_error);
     }
   }
-  // The list went away meanwhile (a run without the lock): a new list, then.
+  // The target went away meanwhile (a run without the lock): a new target, then.
   if (error == ERROR_FILE_NOT_FOUND &&
       GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return MoveOver(temp, target);
@@ -173,7 +173,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
     }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS && attempt < 100) continue;
-    // The folder refuses new files (a folder under Program Files where only the list is
+    // The folder refuses new files (a folder under Program Files where only a score list is
     // writable, a read-only medium).
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return {};
     Fail(error);
@@ -189,13 +189,13 @@ void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
   const std::wstring temp_path = WidePath(temp);
   const std::wstring target_path = WidePath(target.path);
   if (target_exists) {
-    // The list keeps its attributes; ReplaceFileW copies them, as it keeps the ACL, owner,
+    // The target keeps its attributes; ReplaceFileW copies them, as it keeps the ACL, owner,
     // encryption and creation time, but not every system does: set them on the new file too.
     const DWORD kept = Attributes(target.path) & kKeptAttributes;
     SetFileAttributesW(temp_path.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
   }
-  // Beside a file whose name differs only in case, the list is not moved aside: the new one is
-  // moved over it, which finds the list by its exact name.
+  // Beside a file whose name differs only in case, the target is not moved aside: the new one is
+  // moved over it, which finds the target by its exact name.
   const bool by_move = !target_exists || HasCaseTwin(target);
   // Windows refuses to replace a file another program holds open (a movie reading the list):
   // try again for a while before giving up.
