@@ -34,9 +34,10 @@ ByteLock Take(Primitives& system, OpenFile& file, uint64_t offset, bool shared, 
   }
 }
 
-// Runs that began before the lock file existed hold the target lock: a run that has just made
-// the lock file waits until they are done. A shared lock is enough to wait for them, and a
-// reader's lock (which can only be shared) does not stand in its way.
+// Runs that began before the lock file existed hold the target lock: a run holding the lock file
+// waits until they are done (not only the run that made it: one that stopped waiting would leave
+// the next run to meet them). A shared lock is enough to wait for them, and a reader's lock
+// (which can only be shared) does not stand in its way.
 void WaitForTargetLockHolders(Primitives& system, const std::string& target, uint64_t deadline) {
   const std::unique_ptr<OpenFile> file = system.OpenTargetForLock(target, false);
   if (file) Take(system, *file, kTargetLockOffset, true, deadline);
@@ -121,17 +122,19 @@ std::unique_ptr<Platform::Lock> LockTarget(Primitives& system, const std::string
           return nullptr;
         // Another file may have been renamed over the name while this run waited.
         if (!system.IsFileAt(*lock_file.file, lock_path)) continue;
-        if (lock_file.state == LockFileState::kMade)
-          WaitForTargetLockHolders(system, target.path, deadline);
+        WaitForTargetLockHolders(system, target.path, deadline);
         RemoveLeftovers(system, target);
         return std::make_unique<HeldLock>(std::move(lock_file.file));
       }
       case LockFileState::kNotOpenable:
         // The lock file is the lock. One who may write nothing there goes on without a lock (a
-        // write fails anyway); a writer may not go on under any other lock.
+        // write fails anyway); a writer may not go on under any other lock. One another run has
+        // just made may not have its final owner and mode yet: so only at the end of the wait.
         if (system.KindOf(target.path) == Kind::kRegular && !system.MayWrite(target.path))
           return nullptr;
-        throw Failure::File(5);
+        if (system.NowMilliseconds() + kLockPollMs >= deadline) throw Failure::File(5);
+        system.Pause(kLockPollMs);
+        continue;
       case LockFileState::kCannotBeMade: {
         // No lock file, and none can be made: the target lock, by one who may write the target.
         std::unique_ptr<OpenFile> file = system.OpenTargetForLock(target.path, true);

@@ -24,12 +24,14 @@
 //
 // Who takes which is decided by the files alone, never by who runs: where the lock file exists,
 // it is the lock; a run that may write the target but may not open the lock file fails with
-// "Dateizugriff verweigert" instead of going on under another lock. A run that may write nothing
-// there goes on without a lock (any write it tries fails).
+// "Dateizugriff verweigert" at the end of the wait (a lock file just made may not have its final
+// owner yet) instead of going on under another lock. A run that may write nothing there goes on
+// without a lock (any write it tries fails).
 //
 // Who waits for whom: runs wait up to kLockWaitMs for the lock, polling every kLockPollMs. A run
-// that makes the lock file waits once more, for a shared lock on the target lock byte: runs that
-// began before the lock file existed hold the target lock, and must end first. After taking a
+// holding the lock file waits once more, within the same time, for a shared lock on the target
+// lock byte: runs that began before the lock file existed hold the target lock, and must end
+// first (a reader's shared lock does not stand in the way). After taking a
 // lock, a run checks that the name still names the file it locked (another may have renamed a
 // file over it); if not, it lets go and starts again. Only then, still holding the real lock,
 // does it remove the temporary files that killed runs on this target left.

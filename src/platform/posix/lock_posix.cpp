@@ -63,7 +63,11 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
     Handle fd(open(lock_path.c_str(), kFlags));
     bool made = false;
     if (!fd.valid() && errno == ENOENT) {
-      fd = Handle(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+      // Made with its final mode at once (owner and group follow), so that those it is meant
+      // for can open it as soon as it is there.
+      const mode_t mask = umask(0);
+      fd = Handle(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, wanted));
+      umask(mask);
       if (!fd.valid() && errno == EEXIST) continue;  // another run made it meanwhile
       if (!fd.valid() && CannotBeMade(errno)) return {nullptr, LockFileState::kCannotBeMade};
       made = fd.valid();

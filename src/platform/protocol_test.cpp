@@ -1,0 +1,221 @@
+// The protocol's decisions over scripted primitives: which lock a run takes, what it does when
+// the lock file is swapped, and how a failed write in place is undone. The system
+// implementations are tested against the real disk (platform_contract_test.cpp,
+// tests/reliability).
+#include "platform/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/side_file_names.h"
+
+namespace swf {
+namespace {
+
+using Kind = Primitives::Kind;
+using State = Primitives::LockFileState;
+
+class FakeFile : public OpenFile {
+ public:
+  explicit FakeFile(std::string name) : name(std::move(name)) {}
+  std::string name;
+};
+
+// One folder "/d" with the target "s.txt" and whatever the test puts there; every call is
+// logged, and a test may make one call fail.
+class ScriptedPrimitives : public Primitives {
+ public:
+  std::map<std::string, std::string> files;                // name in /d -> content
+  std::vector<State> lock_file_states = {State::kOpened};  // one per OpenLockFile, last repeats
+  bool may_write = true;
+  bool temp_refused = false;
+  int lock_file_swaps = 0;               // IsFileAt on the lock file says "no" this many times
+  std::optional<std::string> fail_call;  // e.g. "WriteAt#2"
+  std::vector<std::string> log;
+  uint64_t now = 0;
+
+  Place PlaceOf(const std::string& path) override {
+    return {path, "/d", path.substr(path.rfind('/') + 1)};
+  }
+  std::string PathBeside(const Place&, std::string_view name) override {
+    return "/d/" + std::string(name);
+  }
+  Kind KindOf(const std::string& path) override {
+    return files.contains(Name(path)) ? Kind::kRegular : Kind::kMissing;
+  }
+  bool MayWrite(const std::string&) override { return may_write; }
+  std::string ReadFile(const std::string& path) override { return files.at(Name(path)); }
+  LockFile OpenLockFile(const std::string&, const Place&) override {
+    const State state = lock_file_states.size() > 1 ? Pop() : lock_file_states.front();
+    Log("OpenLockFile");
+    if (state != State::kOpened && state != State::kMade) return {nullptr, state};
+    return {std::make_unique<FakeFile>("lock"), state};
+  }
+  std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) override {
+    Log(write ? "OpenTargetForLock(write)" : "OpenTargetForLock(read)");
+    if (!files.contains(Name(target)) || (write && !may_write)) return nullptr;
+    return std::make_unique<FakeFile>("target");
+  }
+  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
+    Log("TryByteLock(" + Of(file) + (offset == 0 ? ",0" : ",2^62") + (shared ? ",shared)" : ")"));
+    return ByteLock::kTaken;
+  }
+  bool IsFileAt(OpenFile& file, const std::string&) override {
+    Log("IsFileAt(" + Of(file) + ")");
+    if (Of(file) == "lock" && lock_file_swaps > 0) return lock_file_swaps-- == 0;
+    return true;
+  }
+  uint64_t NowMilliseconds() override { return now; }
+  void Pause(unsigned milliseconds) override { now += milliseconds; }
+  void ForEachNameIn(const std::string&,
+                     const std::function<void(const std::string&)>& visit) override {
+    const auto names = files;
+    for (const auto& [name, content] : names) visit(name);
+  }
+  void RemoveLeftover(const std::string& path) override {
+    Log("RemoveLeftover(" + Name(path) + ")");
+    files.erase(Name(path));
+  }
+  TempFile MakeTempFile(const Place&, bool) override {
+    if (temp_refused) return {};
+    files[".s.txt.t1.swfhelper-tmp"] = "";
+    return {std::make_unique<FakeFile>(".s.txt.t1.swfhelper-tmp"), "/d/.s.txt.t1.swfhelper-tmp"};
+  }
+  void Close(std::unique_ptr<OpenFile>) override {}
+  void PutInPlace(const std::string& temp, const Place& target, bool) override {
+    files[target.name] = files.at(Name(temp));
+    files.erase(Name(temp));
+  }
+  std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) override {
+    return std::make_unique<FakeFile>(Name(target));
+  }
+  void Reserve(OpenFile& file, uint64_t size) override {
+    MaybeFail("Reserve");
+    files[Of(file)].resize(std::max<size_t>(files[Of(file)].size(), size));
+  }
+  uint64_t SizeOf(OpenFile& file) override { return files.at(Of(file)).size(); }
+  std::string ReadAll(OpenFile& file) override { return files.at(Of(file)); }
+  void WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) override {
+    MaybeFail("WriteAt");
+    std::string& content = files[Of(file)];
+    if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
+    content.replace(offset, bytes.size(), bytes);
+  }
+  void Cut(OpenFile& file, uint64_t size) override {
+    MaybeFail("Cut");
+    files[Of(file)].resize(size);
+  }
+  void Flush(OpenFile&) override { MaybeFail("Flush"); }
+
+ private:
+  static std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  static std::string Of(OpenFile& file) { return static_cast<FakeFile&>(file).name; }
+  State Pop() {
+    const State state = lock_file_states.front();
+    lock_file_states.erase(lock_file_states.begin());
+    return state;
+  }
+  void Log(const std::string& call) { log.push_back(call); }
+  void MaybeFail(const std::string& call) {
+    const std::string counted = call + "#" + std::to_string(++counts_[call]);
+    if (fail_call == counted) throw Failure::File(29);
+  }
+  std::map<std::string, int> counts_;
+};
+
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+TEST(Protocol, TheFilesChooseTheLockNotWhoRuns) {
+  const struct {
+    const char* label;
+    State lock_file;
+    bool target_exists;
+    bool may_write;
+    std::string outcome;  // "lock file", "target lock", "none" or an error code
+  } cases[] = {
+      {"a lock file to open", State::kOpened, true, true, "lock file"},
+      {"a lock file this run makes", State::kMade, true, true, "lock file"},
+      {"a writer who may not open the lock file", State::kNotOpenable, true, true, "5"},
+      {"a new target, lock file not openable", State::kNotOpenable, false, false, "5"},
+      {"a reader who may not open the lock file", State::kNotOpenable, true, false, "none"},
+      {"no lock file can be made, a writer", State::kCannotBeMade, true, true, "target lock"},
+      {"no lock file can be made, a reader", State::kCannotBeMade, true, false, "none"},
+      {"no lock file can be made, no target", State::kCannotBeMade, false, true, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedPrimitives system;
+    if (c.target_exists) system.files["s.txt"] = "old";
+    system.lock_file_states = {c.lock_file};
+    system.may_write = c.may_write;
+    std::unique_ptr<Platform::Lock> lock;
+    const int code = CodeOf([&] { lock = protocol::LockTarget(system, "/d/s.txt"); });
+    std::string outcome = code != 0 ? std::to_string(code) : lock == nullptr ? "none" : "";
+    if (lock != nullptr) {
+      const bool target =
+          std::count(system.log.begin(), system.log.end(), "TryByteLock(target,2^62)") == 1;
+      outcome = target ? "target lock" : "lock file";
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+TEST(Protocol, ASwappedLockFileIsLeftAndLeftoversGoOnlyUnderTheRealLock) {
+  ScriptedPrimitives system;
+  system.files = {{"s.txt", "old"}, {TempFileName("s.txt", "abc123"), "left"}, {"t.txt", "t"}};
+  system.lock_file_states = {State::kMade};
+  system.lock_file_swaps = 1;
+  ASSERT_NE(protocol::LockTarget(system, "/d/s.txt"), nullptr);
+  EXPECT_EQ(system.log, (std::vector<std::string>{
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",  // swapped
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",
+                            // runs under the target lock go first
+                            "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)",
+                            "RemoveLeftover(" + TempFileName("s.txt", "abc123") + ")"}));
+  EXPECT_EQ(system.files.size(), 2u);
+}
+
+TEST(Protocol, AFailedWriteInPlacePutsTheOldBytesBack) {
+  const std::string old = "0123456789";
+  const struct {
+    const char* label;
+    std::string content;
+    std::string fail;
+  } cases[] = {
+      {"growing: no room", old + "abcdef", "Reserve#1"},
+      {"growing: the new end", old + "abcdef", "WriteAt#1"},
+      {"growing: the overwrite", old + "abcdef", "WriteAt#2"},
+      {"growing: the flush", old + "abcdef", "Flush#1"},
+      {"shrinking: the overwrite", "abc", "WriteAt#1"},
+      {"shrinking: the cut", "abc", "Cut#1"},
+      {"shrinking: the flush", "abc", "Flush#1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedPrimitives system;
+    system.files["s.txt"] = old;
+    system.temp_refused = true;
+    system.fail_call = c.fail;
+    EXPECT_EQ(CodeOf([&] { protocol::ReplaceTarget(system, "/d/s.txt", c.content); }), 29);
+    EXPECT_EQ(system.files.at("s.txt"), old);
+  }
+  ScriptedPrimitives system;
+  system.files["s.txt"] = old;
+  system.temp_refused = true;
+  protocol::ReplaceTarget(system, "/d/s.txt", "abc");
+  EXPECT_EQ(system.files.at("s.txt"), "abc");
+}
+
+}  // namespace
+}  // namespace swf
