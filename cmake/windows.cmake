@@ -44,4 +44,6 @@ target_link_options(swfhelper PRIVATE -mwindows
   -Wl,--major-subsystem-version,${floor_major},--minor-subsystem-version,${floor_minor})
 
 # The program's own GetTickCount64 import entry (see the file): Windows XP has no such function.
-target_sources(swfhelper PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32/program/tick_count_xp.cpp)
+# In the program itself, not in the platform library, so that the linker takes it before it looks
+# in kernel32's import library.
+target_sources(swfhelper PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32/tick_count_xp.cpp)

@@ -108,6 +108,14 @@ class Primitives {
   // Removes the regular file at `path` (never a link, nor what it leads to, nor a folder); a
   // failure leaves it where it is, unreported.
   virtual void RemoveLeftover(const std::string& path) = 0;
+  // Renames the leftover at `path` to `target` where nothing has that name; false when it could
+  // not (the leftover then stays). A system whose replace never moves the old file aside keeps
+  // such names as they are.
+  virtual bool PutBack(const std::string& path, const std::string& target) {
+    (void)path;
+    (void)target;
+    return false;
+  }
 
   // --- Replace by rename
 

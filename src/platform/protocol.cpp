@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/side_file_names.h"
 
@@ -44,11 +45,27 @@ void WaitForTargetLockHolders(Primitives& system, const std::string& target, uin
 
 // Removes the temporary files of runs on the target that ended early (killed, or the machine
 // went down). Only while holding the target's real lock: every run writes there only while it
-// holds that lock, so no such file found now is still in use. Files of other targets stay.
+// holds that lock, so no such file found now is still in use. Files of other targets stay. The
+// old target that a replace moved aside is the target while the target is missing (by its exact
+// name): it is put back, never removed.
 void RemoveLeftovers(Primitives& system, const Primitives::Place& target) {
+  std::vector<std::string> leftovers;
+  bool target_there = false;
   system.ForEachNameIn(target.folder, [&](const std::string& name) {
-    if (IsTempFileName(name, target.name)) system.RemoveLeftover(system.PathBeside(target, name));
+    if (name == target.name) {
+      target_there = true;
+    } else if (IsTempFileName(name, target.name)) {
+      leftovers.push_back(name);
+    }
   });
+  for (const std::string& name : leftovers) {
+    const std::string path = system.PathBeside(target, name);
+    if (IsBackupFileName(name, target.name) && !target_there) {
+      target_there = system.PutBack(path, target.path);
+    } else {
+      system.RemoveLeftover(path);
+    }
+  }
 }
 
 // Writes `content` over the target file where it is (see the header for what this promises).

@@ -67,4 +67,9 @@ bool IsTempFileName(std::string_view name, std::string_view base) {
   return true;
 }
 
+bool IsBackupFileName(std::string_view name, std::string_view base) {
+  return IsTempFileName(name, base) &&
+         name.substr(0, name.size() - kTempFileSuffix.size()).ends_with(kBackupMark);
+}
+
 }  // namespace swf

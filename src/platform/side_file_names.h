@@ -26,4 +26,9 @@ inline constexpr std::string_view kTempFileSuffix = ".swfhelper-tmp";
 // `base` itself, even when it is named like one.
 bool IsTempFileName(std::string_view name, std::string_view base);
 
+// A temporary name whose unique part ends in "-old": where a replace moves the old file for a
+// moment (ReplaceFileW's backup on Windows). While `base` is missing, such a file is `base`.
+inline constexpr std::string_view kBackupMark = "-old";
+bool IsBackupFileName(std::string_view name, std::string_view base);
+
 }  // namespace swf

@@ -53,5 +53,18 @@ TEST(SideFileNames, TemporaryNamesOfOneFileAreKnownAndNoOthers) {
   EXPECT_FALSE(IsTempFileName(TempFileName(long_base, "7-1"), long_base + "c"));
 }
 
+// The old list a replace moved aside: a temporary name of that list whose unique part ends "-old".
+TEST(SideFileNames, BackupsAreTheTemporaryNamesMarkedOld) {
+  const struct {
+    const char* name;
+    bool is_backup;
+  } cases[] = {
+      {".s.txt.616-0-old.swfhelper-tmp", true},  {".s.txt.old.swfhelper-tmp", false},
+      {".s.txt.616-0.swfhelper-tmp", false},     {".s.txt.616-0-old.swfhelper-lock", false},
+      {".t.txt.616-0-old.swfhelper-tmp", false}, {".s.txt.616-0-old_.swfhelper-tmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsBackupFileName(c.name, "s.txt"), c.is_backup) << c.name;
+}
+
 }  // namespace
 }  // namespace swf

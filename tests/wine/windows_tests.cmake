@@ -102,9 +102,27 @@ set_tests_properties(windows.message_boxes windows.text PROPERTIES
   RESOURCE_LOCK
   "boxes_e2e;boxes_command_line;boxes_lock_spellings;boxes_shared_folder;boxes_read_only_folder")
 
+# Names in a folder shared with Linux: case twins, a list moved aside, links, a folder.
+add_test(NAME windows.list_names
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/list_names_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper> ${SWFHELPER_HOST_PROGRAM})
+set_tests_properties(windows.list_names PROPERTIES RESOURCE_LOCK boxes_list_names TIMEOUT 300
+                     REQUIRED_FILES ${SWFHELPER_HOST_PROGRAM})
+
+# A list written in place on a full disk stays as it was (needs root for a loop mount, else skipped).
+add_test(NAME windows.in_place_full_disk
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/in_place_full_disk_test.sh ${wine_run}
+                 $<TARGET_FILE:swf_launch> $<TARGET_FILE:swfhelper>)
+set_tests_properties(windows.in_place_full_disk PROPERTIES
+  SKIP_RETURN_CODE 77 RESOURCE_LOCK boxes_in_place_full_disk TIMEOUT 300)
+# The box and text tests look at the whole display: none of the tests above shows a box meanwhile.
+set_property(TEST windows.message_boxes windows.text APPEND PROPERTY RESOURCE_LOCK
+             boxes_list_names boxes_in_place_full_disk)
+
 # Every test that runs a Windows program runs in the Wine session. Timeouts: a hang costs minutes.
 set_tests_properties(windows.version_info windows.command_line windows.text windows.message_boxes
                      windows.e2e windows.lock_spellings windows.read_only_folder
                      windows.attributes_kept windows.shared_folder
+                     windows.list_names windows.in_place_full_disk
                      PROPERTIES FIXTURES_REQUIRED wine_session)
 set_tests_properties(windows.text windows.e2e windows.shared_folder PROPERTIES TIMEOUT 900)

@@ -170,4 +170,14 @@ void SystemPrimitives::RemoveLeftover(const std::string& path) {
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
 }
 
+// A second name first, which fails where the target's name is taken: nothing is replaced. Where
+// the file system has no hard links the leftover stays.
+bool SystemPrimitives::PutBack(const std::string& path, const std::string& target) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (link(path.c_str(), target.c_str()) != 0) return false;
+  unlink(path.c_str());
+  return true;
+}
+
 }  // namespace swf::posix

@@ -26,6 +26,7 @@ class SystemPrimitives : public Primitives {
   void ForEachNameIn(const std::string& folder,
                      const std::function<void(const std::string& name)>& visit) override;
   void RemoveLeftover(const std::string& path) override;
+  bool PutBack(const std::string& path, const std::string& target) override;
 
   TempFile MakeTempFile(const Place& target, bool target_exists) override;
   void Close(std::unique_ptr<OpenFile> file) override;

@@ -3,14 +3,14 @@
 
 #include <thread>
 
-#include "platform/win32/platform_test_fixture_win32.h"
+#include "platform/win32/platform_win32_test.h"
 
 namespace swf::win32_test {
 namespace {
 
 TEST_F(Win32PlatformTest, OnlyRegularFilesExist) {
   Put(Path("s.txt"), "x");
-  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide(Path("d")).c_str(), nullptr));
   EXPECT_TRUE(platform_->FileExists(Path("s.txt")));
   EXPECT_TRUE(platform_->FileExists(dir_ + "/s.txt"));
   EXPECT_TRUE(platform_->FileExists(Path("S.TXT")));
@@ -40,9 +40,9 @@ TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
 }
 
 TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
-  ASSERT_TRUE(CreateDirectoryA(Path("d").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide(Path("d")).c_str(), nullptr));
   Put(Path("ro"), "old");
-  ASSERT_TRUE(SetFileAttributesA(Path("ro").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(Wide(Path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
   const struct {
     const char* label;
     std::function<void()> action;
@@ -78,7 +78,7 @@ TEST_F(Win32PlatformTest, FileNamesAreUtf8) {
   const std::string name =
       "\xC5\x81\xC3\xB3"
       "d\xC5\xBA \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";  // Łódź ソフト
-  const std::wstring wide = std::wstring(dir_.begin(), dir_.end()) +
+  const std::wstring wide = wide_dir_ +
                             L"\\\x0141\x00F3"
                             L"d\x017A \x30BD\x30D5\x30C8.txt";
   EXPECT_FALSE(platform_->FileExists(Path(name)));
@@ -93,12 +93,12 @@ TEST_F(Win32PlatformTest, FileNamesAreUtf8) {
 
 // A folder deeper than MAX_PATH characters holds lists like any other.
 TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
-  std::wstring deep(dir_.begin(), dir_.end());
+  std::wstring deep = wide_dir_;
   while (deep.size() < MAX_PATH + 40) {
     deep += L"\\" + std::wstring(40, L'd');
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
   }
-  const std::string list = std::string(deep.begin(), deep.end()) + "\\s.txt";
+  const std::string list = ToUtf8(deep) + "\\s.txt";
   EXPECT_FALSE(platform_->FileExists(list));
   const auto lock = platform_->LockFile(list);
   ASSERT_NE(lock, nullptr);
@@ -106,17 +106,7 @@ TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
   platform_->ReplaceFile(list, "two");
   EXPECT_TRUE(platform_->FileExists(list));
   EXPECT_EQ(Get(list), "two");
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((L"\\\\?\\" + deep + L"\\*").c_str(), &found);
-  ASSERT_NE(search, INVALID_HANDLE_VALUE) << GetLastError();
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
+  EXPECT_EQ(NamesIn(deep), (std::vector<std::string>{".s.txt.swfhelper-lock", "s.txt"}));
 }
 
 // A list named by its 8.3 name or in another case is replaced under its own name.
@@ -147,14 +137,14 @@ TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
   for (const auto& c : cases) {
     const std::string list = Path(std::string(c.name) + ".txt");
     Put(list, "old");
-    ASSERT_TRUE(SetFileAttributesA(list.c_str(), c.attributes));
+    ASSERT_TRUE(SetFileAttributesW(Wide(list).c_str(), c.attributes));
     platform_->ReplaceFile(list, "new");
     EXPECT_EQ(Get(list), "new") << c.name;
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    EXPECT_EQ(GetFileAttributesA(list.c_str()) & kept, c.attributes & kept) << c.name;
+    EXPECT_EQ(GetFileAttributesW(Wide(list).c_str()) & kept, c.attributes & kept) << c.name;
   }
   platform_->ReplaceFile(Path("new.txt"), "x");
-  EXPECT_EQ(GetFileAttributesA(Path("new.txt").c_str()) &
+  EXPECT_EQ(GetFileAttributesW(Wide(Path("new.txt")).c_str()) &
                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
             0u);
   EXPECT_EQ(Names(), (std::vector<std::string>{"hidden system.txt", "hidden.txt", "new.txt",
@@ -164,8 +154,8 @@ TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
 // A program that reads the list (a movie) keeps it open for a moment: the replace waits.
 TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
   Put(Path("s.txt"), "old");
-  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   std::thread closer([reader] {
     Sleep(400);
@@ -181,8 +171,8 @@ TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
 
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
   Put(Path("s.txt"), "old");
-  const HANDLE reader = CreateFileA(Path("s.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const Clock::time_point start = Clock::now();
   const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });

@@ -1,151 +1,115 @@
-#include "platform/win32/lock_win32.h"
-
-#include "platform/side_file_names.h"
-#include "platform/win32/files_win32.h"
-#include "platform/win32/handle.h"
-#include "platform/win32/path_win32.h"
+// The primitives of the lock: the lock file, byte-range locks (LockFileEx, which file servers
+// hold for all their clients), the clock, and the leftovers of killed runs.
+#include "platform/win32/errors_win32.h"
+#include "platform/win32/handle_win32.h"
+#include "platform/win32/paths_win32.h"
+#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
-namespace {
 
-constexpr DWORD kLockWaitMs = 5000;
-constexpr DWORD kLockPollMs = 5;
-// Where a list locks itself when no lock file can be made: byte 2^62, beyond any data.
-constexpr DWORD kListLockOffsetHigh = 0x40000000;
-
-// The byte-range lock on the first byte of the lock file; the system (or the file server) drops
-// it when the handle is closed, also when the process dies.
-class FileLock : public Platform::Lock {
- public:
-  explicit FileLock(HANDLE file) : file_(file) {}
-
- private:
-  Handle file_;
-};
-
-// Opens the lock file (`disposition` OPEN_ALWAYS: creates it when missing, telling whether it
-// did through `created`); refuses a reparse point in its place. Null when it cannot be opened
-// because nothing may be created there or, for OPEN_EXISTING, when there is none.
-HANDLE OpenLockFile(const std::wstring& path, DWORD disposition, bool* created = nullptr) {
-  const HANDLE file =
+Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path, const Place&) {
+  const std::wstring path = WidePath(lock_path);
+  const HANDLE opened =
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  LockFile lock_file;
+  if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return nullptr;
-    if (disposition == OPEN_EXISTING && error == ERROR_FILE_NOT_FOUND) return nullptr;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      lock_file.state = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
+                            ? LockFileState::kNotOpenable
+                            : LockFileState::kCannotBeMade;
+      return lock_file;
+    }
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return lock_file;
     Fail(error);
   }
-  if (created != nullptr) *created = GetLastError() != ERROR_ALREADY_EXISTS;
-  Handle owned(file);
+  lock_file.state =
+      GetLastError() == ERROR_ALREADY_EXISTS ? LockFileState::kOpened : LockFileState::kMade;
+  auto file = std::make_unique<Win32File>(opened);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) Fail();
+  if (!GetFileInformationByHandle(opened, &info)) Fail();
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
     Fail(ERROR_ACCESS_DENIED);
   }
-  return owned.Release();
+  lock_file.file = std::move(file);
+  return lock_file;
 }
 
-// Throws Failure::Locked() once the bounded wait that began at `start` is over.
-void CheckWait(DWORD start) {
-  // Unsigned difference: right across the wrap of the tick count.
-  if (GetTickCount() - start >= kLockWaitMs) throw Failure::Locked();
-}
-
-// Takes the exclusive lock of one byte, at offset `offset_high` * 2^32, within the bounded wait
-// that began at `start`. False when the file system has no byte-range locks.
-bool TakeLock(HANDLE file, DWORD offset_high, DWORD start) {
-  for (;;) {
-    OVERLAPPED at{};
-    at.OffsetHigh = offset_high;
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      return true;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return false;
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) Fail(error);
-    CheckWait(start);
-    Sleep(kLockPollMs);
+// A handle that may write where asked, so that the lock is exclusive on every system.
+std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string& target,
+                                                              bool write) {
+  const std::wstring path = WidePath(target);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return nullptr;
   }
-}
-
-// The list opened for its own lock (a handle that may write, so that the lock is exclusive on
-// every system); null when it is missing or may not be written.
-HANDLE OpenListForLock(const std::wstring& list) {
-  const HANDLE file = CreateFileW(list.c_str(), GENERIC_READ | GENERIC_WRITE,
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
-  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(file);
 }
 
-// True when `file` is the file at `path` (not one a rename has put in its place since).
-bool IsFileAt(HANDLE file, const std::wstring& path) {
-  Handle there(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+Primitives::ByteLock SystemPrimitives::TryByteLock(OpenFile& file, uint64_t offset, bool shared) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+  if (LockFileEx(HandleOf(file), flags, 0, 1, 0, &at)) return ByteLock::kTaken;
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return ByteLock::kBusy;
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+    return ByteLock::kUnsupported;
+  }
+  Fail(error);
+}
+
+// The same volume and file index: the same file, whatever its names.
+bool SystemPrimitives::IsFileAt(OpenFile& file, const std::string& path) {
+  Handle there(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr));
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION mine, theirs;
-  return there.valid() && GetFileInformationByHandle(file, &mine) &&
+  return there.valid() && GetFileInformationByHandle(HandleOf(file), &mine) &&
          GetFileInformationByHandle(there.get(), &theirs) &&
          mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
          mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
-// Removes temporary files that runs on this list left behind when they were killed. Only names
-// of exactly that form, only regular files, never the list itself.
-void RemoveLeftovers(const ListPlace& place) {
-  const std::wstring pattern = place.folder + L"\\." + WideFromUtf8(ShortBase(place.base)) + L".*";
+// The program brings its own entry for Windows XP, which lacks the call (tick_count_xp.cpp).
+uint64_t SystemPrimitives::NowMilliseconds() { return GetTickCount64(); }
+
+void SystemPrimitives::Pause(unsigned milliseconds) { Sleep(milliseconds); }
+
+void SystemPrimitives::ForEachNameIn(const std::string& folder,
+                                     const std::function<void(const std::string& name)>& visit) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  const HANDLE search = FindFirstFileW(WidePath(folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const std::string name = ToUtf8(found.cFileName);
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-      continue;
-    }
-    if (name == place.base || !IsTempFileName(name, place.base)) continue;
-    const std::wstring leftover = place.folder + L"\\" + found.cFileName;
-    DeleteFileW(leftover.c_str());  // one that cannot go now goes another time
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") visit(ToUtf8(name));
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
-}  // namespace
-
-std::unique_ptr<Platform::Lock> LockFileAt(const std::string& path) {
-  const DWORD start = GetTickCount();
-  const ListPlace place = PlaceOf(WidePath(path));
-  // No file name, nothing to lock: the file call itself says what is wrong.
-  if (place.base.empty()) return nullptr;
-  const std::wstring list = place.folder + L"\\" + WideFromUtf8(place.base);
-  const std::wstring lock_path = place.folder + L"\\" + WideFromUtf8(LockFileName(place.base));
-  for (;;) {
-    bool created = false;
-    Handle file(OpenLockFile(lock_path, OPEN_ALWAYS, &created));
-    if (file.valid()) {
-      if (!TakeLock(file.get(), 0, start)) return nullptr;
-      // Runs that found no lock file lock the list itself (below): wait for any that began
-      // before this lock file was made.
-      if (created) {
-        Handle in_place(OpenListForLock(list));
-        if (in_place.valid()) TakeLock(in_place.get(), kListLockOffsetHigh, start);
-      }
-      RemoveLeftovers(place);
-      return std::make_unique<FileLock>(file.Release());
-    }
-    // No lock file can be made here. One that exists but may not be opened: no lock for us.
-    if (GetFileAttributesW(lock_path.c_str()) != INVALID_FILE_ATTRIBUTES) return nullptr;
-    // The list is written in place then; it is locked itself, beyond any data, so that readers
-    // are never held up.
-    Handle own(OpenListForLock(list));
-    if (!own.valid() || !TakeLock(own.get(), kListLockOffsetHigh, start)) return nullptr;
-    const bool still_there = IsFileAt(own.get(), list);
-    Handle appeared(still_there ? OpenLockFile(lock_path, OPEN_EXISTING) : nullptr);
-    if (still_there && !appeared.valid()) return std::make_unique<FileLock>(own.Release());
-    // Replaced meanwhile, or a lock file has appeared: let go and start again.
-    CheckWait(start);
+void SystemPrimitives::RemoveLeftover(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return;
   }
+  DeleteFileW(wide.c_str());  // one that cannot go now goes another time
+}
+
+// Replaces nothing: where the name is taken (also by a file whose name differs only in case,
+// which Windows finds by it), the leftover stays.
+bool SystemPrimitives::PutBack(const std::string& path, const std::string& target) {
+  return MoveFileExW(WidePath(path).c_str(), WidePath(target).c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
 }  // namespace swf::win32

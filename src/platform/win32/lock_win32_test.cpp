@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/side_file_names.h"
-#include "platform/win32/platform_test_fixture_win32.h"
+#include "platform/win32/platform_win32_test.h"
 
 namespace swf::win32_test {
 namespace {
@@ -23,7 +23,7 @@ TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
 
   // The lock files stay, hidden and empty, one per file.
   EXPECT_EQ(Names(), (std::vector<std::string>{".s.txt.swfhelper-lock", ".t.txt.swfhelper-lock"}));
-  const DWORD attributes = GetFileAttributesA(Path(".s.txt.swfhelper-lock").c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(Path(".s.txt.swfhelper-lock")).c_str());
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
   EXPECT_EQ(Get(Path(".s.txt.swfhelper-lock")), "");
 }
@@ -35,8 +35,9 @@ TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
   const std::string short_name = ShortNameOf(list);
   ASSERT_FALSE(short_name.empty());
   ASSERT_NE(short_name, list) << "no 8.3 name here";
-  std::string upper = list;
-  CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+  std::wstring wide_upper = Wide(list);
+  CharUpperBuffW(wide_upper.data(), static_cast<DWORD>(wide_upper.size()));
+  const std::string upper = ToUtf8(wide_upper);
   std::string other_form = dir_ + "\\.\\bestenliste.txt.";
   std::replace(other_form.begin(), other_form.end(), '\\', '/');
   // Each spelling holds the lock while the next one waits for it in vain.
@@ -53,17 +54,22 @@ TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
 }
 
 TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
-  // A process that ends while it holds the lock: the system lets go of it.
-  const std::string path = Path("t.txt");
+  // A process that ends while it holds the lock: the system lets go of it. The child runs this
+  // test again from its start, with a folder of its own: the list lies in one folder both know.
+  const std::wstring shared =
+      wide_dir_.substr(0, wide_dir_.find_last_of(L'\\')) + L"\\swfhelper-lock-holder-dies";
+  CreateDirectoryW(shared.c_str(), nullptr);
+  const std::string path = ToUtf8(shared) + "\\t.txt";
   EXPECT_EXIT(
       {
         const auto lock = MakeSystemPlatform(0, nullptr)->LockFile(path);
+        RemoveTree(wide_dir_);                 // the child's own folder
         ExitProcess(lock != nullptr ? 7 : 8);  // ends without releasing
       },
       ::testing::ExitedWithCode(7), "");
-  const Clock::time_point start = Clock::now();
+  // Held still, the lock would end this in Failure::Locked after the bounded wait.
   EXPECT_NE(platform_->LockFile(path), nullptr);
-  EXPECT_LT(SecondsSince(start), 1.0);
+  RemoveTree(shared);
 }
 
 // Temporary files of killed runs go when the next run holds the lock; nothing else does.
@@ -80,7 +86,7 @@ TEST_F(Win32PlatformTest, TheLockHolderRemovesOnlyLeftoversOfItsOwnList) {
                                          ".s.txt.1234567890123456789012345.swfhelper-tmp"};
   for (const auto& name : leftovers) Put(Path(name), "old");
   for (const auto& name : kept) Put(Path(name), "keep");
-  ASSERT_TRUE(CreateDirectoryA(Path(".s.txt.5-5.swfhelper-tmp").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide(Path(".s.txt.5-5.swfhelper-tmp")).c_str(), nullptr));
   EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
   std::vector<std::string> expected = kept;
   expected.insert(expected.end(), {"s.txt", ".s.txt.swfhelper-lock", ".s.txt.5-5.swfhelper-tmp"});

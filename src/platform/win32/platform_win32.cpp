@@ -1,15 +1,19 @@
 // The platform on Windows. Argument text (arguments, the current directory, paths) is UTF-8, made
 // from the system's UTF-16 names and so never changed on the way; file text is in the ANSI code
 // page, as the movies read it. The program's own wording is UTF-8 and is converted for the boxes.
-// Each concern has its own file: files, lock, boxes, date, text conversion.
+// Files are read and written by the lock-and-replace protocol (platform/protocol.h) over this
+// system's primitives (platform_win32.h); each other concern has its own file: messages (boxes),
+// date, text conversion.
+#include "platform/win32/platform_win32.h"
+
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
-#include "platform/win32/boxes_win32.h"
+#include "platform/protocol.h"
 #include "platform/win32/date_win32.h"
-#include "platform/win32/files_win32.h"
-#include "platform/win32/lock_win32.h"
+#include "platform/win32/errors_win32.h"
+#include "platform/win32/messages_win32.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
@@ -77,24 +81,27 @@ class Win32Platform : public Platform {
 
   // No box: the caller (a movie or a batch file) sees exit status 2; a debugger sees this line.
   void ReportUnknownCommand(const std::string& title, const std::string& word) override {
-    const std::string line = title + ": '" + word + "' ist kein Befehl\n";
+    const std::string line = title + ": " + UnknownCommandText(word) + "\n";
     OutputDebugStringW(win32::Widen(line, CP_UTF8).c_str());
   }
 
-  bool FileExists(const std::string& path) override { return win32::IsFile(path); }
+  bool FileExists(const std::string& path) override {
+    return protocol::TargetExists(system_, path);
+  }
 
-  std::string ReadFile(const std::string& path) override { return win32::ReadWholeFile(path); }
+  std::string ReadFile(const std::string& path) override { return system_.ReadFile(path); }
 
   void ReplaceFile(const std::string& path, const std::string& content) override {
-    win32::ReplaceWholeFile(path, content);
+    protocol::ReplaceTarget(system_, path, content);
   }
 
   std::unique_ptr<Lock> LockFile(const std::string& path) override {
-    return win32::LockFileAt(path);
+    return protocol::LockTarget(system_, path);
   }
 
  private:
   std::vector<std::string> args_;
+  win32::SystemPrimitives system_;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The Windows platform's view of the process: arguments, current directory, date.
+#include "platform/win32/platform_win32_test.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/command_line.h"
-#include "platform/win32/platform_test_fixture_win32.h"
 
 namespace swf::win32_test {
 namespace {
@@ -12,32 +13,32 @@ TEST_F(Win32PlatformTest, ArgumentsAreTheModulePathAndTheWideCommandLineSplitInU
   ASSERT_FALSE(args.empty());
   wchar_t module[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-  EXPECT_EQ(args[0], Utf8(std::wstring(module, length)));
+  EXPECT_EQ(args[0], ToUtf8(std::wstring(module, length)));
   EXPECT_TRUE(args[0].ends_with("swf_platform_tests.exe")) << args[0];
   std::vector<std::string> split;
-  for (const std::wstring& arg : SplitCommandLine(GetCommandLineW())) split.push_back(Utf8(arg));
+  for (const std::wstring& arg : SplitCommandLine(GetCommandLineW())) split.push_back(ToUtf8(arg));
   EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), split);
   for (const std::string& arg : split) EXPECT_FALSE(arg.empty());
 }
 
 TEST_F(Win32PlatformTest, CurrentDirectoryHasNoTrailingSeparatorExceptAtARoot) {
-  ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryW(wide_dir_.c_str()));
   EXPECT_EQ(platform_->CurrentDirectory(), dir_);
-  ASSERT_TRUE(SetCurrentDirectoryA((dir_ + "\\").c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryW((wide_dir_ + L"\\").c_str()));
   EXPECT_EQ(platform_->CurrentDirectory(), dir_);
-  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
   EXPECT_EQ(platform_->CurrentDirectory(), "C:\\");
 }
 
 TEST_F(Win32PlatformTest, ACurrentDirectoryLongerThanMaxPathIsTakenWhole) {
   // Only the wide functions take paths this long.
-  std::wstring deep(dir_.begin(), dir_.end());
+  std::wstring deep = wide_dir_;
   while (deep.size() < MAX_PATH + 20) {
     deep += L"\\" + std::wstring(40, L'd');
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
   }
   ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str())) << GetLastError();
-  EXPECT_EQ(platform_->CurrentDirectory(), Utf8(deep));
+  EXPECT_EQ(platform_->CurrentDirectory(), ToUtf8(deep));
 }
 
 TEST_F(Win32PlatformTest, TodayIsTheUsersShortDate) {

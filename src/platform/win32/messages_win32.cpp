@@ -1,4 +1,4 @@
-#include "platform/win32/boxes_win32.h"
+#include "platform/win32/messages_win32.h"
 
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/primitives.h"
 #include "platform/win32/windows_api.h"
 
 namespace swf::win32 {
@@ -7,7 +8,7 @@ namespace swf::win32 {
 // Owns a Windows handle and closes it.
 class Handle {
  public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() { Close(); }
@@ -25,5 +26,19 @@ class Handle {
  private:
   HANDLE handle_;
 };
+
+// An open file of the protocol: closing the handle drops every byte lock taken through it.
+class Win32File : public OpenFile {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  HANDLE get() const { return handle_.get(); }
+  HANDLE Release() { return handle_.Release(); }
+
+ private:
+  Handle handle_;
+};
+
+// The handle of an open file of this system.
+inline HANDLE HandleOf(OpenFile& file) { return static_cast<Win32File&>(file).get(); }
 
 }  // namespace swf::win32

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/primitives.h"
+
+namespace swf::win32 {
+
+// The primitives of the lock-and-replace protocol on Windows. Their definitions are kept
+// by concern: paths_win32.cpp (places), files_win32.cpp (looking, reading, replace and in-place
+// pieces), lock_win32.cpp (lock file, byte locks, leftovers, clock).
+class SystemPrimitives : public Primitives {
+ public:
+  Place PlaceOf(const std::string& path) override;
+  std::string PathBeside(const Place& place, std::string_view name) override;
+
+  Kind KindOf(const std::string& path) override;
+  bool MayWrite(const std::string& path) override;
+  std::string ReadFile(const std::string& path) override;
+
+  LockFile OpenLockFile(const std::string& lock_path, const Place& target) override;
+  std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) override;
+  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override;
+  bool IsFileAt(OpenFile& file, const std::string& path) override;
+  uint64_t NowMilliseconds() override;
+  void Pause(unsigned milliseconds) override;
+
+  void ForEachNameIn(const std::string& folder,
+                     const std::function<void(const std::string& name)>& visit) override;
+  void RemoveLeftover(const std::string& path) override;
+  bool PutBack(const std::string& path, const std::string& target) override;
+
+  TempFile MakeTempFile(const Place& target, bool target_exists) override;
+  void Close(std::unique_ptr<OpenFile> file) override;
+  void PutInPlace(const std::string& temp, const Place& target, bool target_exists) override;
+
+  std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) override;
+  void Reserve(OpenFile& file, uint64_t size) override;
+  uint64_t SizeOf(OpenFile& file) override;
+  std::string ReadAll(OpenFile& file) override;
+  void WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) override;
+  void Cut(OpenFile& file, uint64_t size) override;
+  void Flush(OpenFile& file) override;
+};
+
+}  // namespace swf::win32
