@@ -44,6 +44,15 @@ const MAX_TRIES = 20;
 // Frames to wait for a load before trying again (or giving up): 1 s at 30 frames per second.
 const LOAD_FRAMES = 30;
 
+// Where a person clicks, in stage pixels (the browser tests click there too).
+export const QUIZ_LAYOUT = {
+  width: WIDTH,
+  height: HEIGHT,
+  name: { x: 206, y: 71 },
+  points: { x: 146, y: 107 },
+  button: { x: 399, y: 89 },
+};
+
 const root = get("_root");
 const rootVar = (name) => member(root, name);
 const setRoot = (a, name, e) => a.setMember(root, name, e);

@@ -232,7 +232,8 @@
         exec(String(args));
         break;
       case "quit":
-        quit();
+        // After the exec lines sent before it: a movie that enters a result and quits keeps it.
+        execQueue = execQueue.then(quit);
         break;
       case "fullscreen":
         setFullscreen(yes(args));
