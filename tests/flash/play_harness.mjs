@@ -60,6 +60,8 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
 
 // Opens the program's page; resolves once the movie is loaded in the runtime. renderer: a
 // runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL).
+// Nothing here acts as a user gesture (page.evaluate would: the browser would then allow full
+// screen without a click), so the page sees only the clicks and keys a test sends.
 export async function openPlayPage(browser, url, { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null } = {}) {
   const page = await browser.context.newPage();
   if (renderer) {
@@ -73,36 +75,52 @@ export async function openPlayPage(browser, url, { timeoutMs = 30000, viewport =
   page.setDefaultTimeout(timeoutMs);
   await page.setViewportSize(viewport);
   await page.goto(url, { timeout: timeoutMs });
-  await waitForEvent(page, (e) => e.type === "loaded" || e.type === "error", { timeoutMs });
-  const failed = await page.evaluate(() => window.swfhelperPlay.events.find((e) => e.type === "error"));
-  if (failed) throw new Error(`the page could not start the movie: ${failed.text}`);
-  const session = await page.evaluate(async () => (await fetch("session")).json());
-  return { page, session, console: consoleLines };
+  const started = await waitForEvent(page, (e) => e.type === "loaded" || e.type === "error", { timeoutMs });
+  if (started.type === "error") throw new Error(`the page could not start the movie: ${started.text}`);
+  const response = await fetch(new URL("session", url));
+  if (!response.ok) throw new Error(`session: HTTP ${response.status}`);
+  return { page, session: await response.json(), console: consoleLines };
 }
 
-// All events so far, or those matching a {type, command} filter.
-export async function events(page, filter = {}) {
-  const all = await page.evaluate(() => window.swfhelperPlay.events);
-  return all.filter((e) => Object.entries(filter).every(([k, v]) => e[k] === v));
+// The value of a JavaScript expression in the page, evaluated without a user gesture.
+const cdpSessions = new WeakMap();
+export async function pageValue(page, expression) {
+  let cdp = cdpSessions.get(page);
+  if (!cdp) {
+    cdp = await page.context().newCDPSession(page);
+    cdpSessions.set(page, cdp);
+  }
+  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true, userGesture: false });
+  if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+  return r.result.value;
 }
 
-// Waits (bounded) until the page recorded an event the predicate accepts (a function run in the
-// page, or a {type, command, ...} filter); resolves with that event.
+// Waits (bounded, polling) until test() holds for the page value of expression; returns it.
+export async function waitForValue(page, expression, test, { timeoutMs = 20000, what = expression } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await pageValue(page, expression);
+    if (test(value)) return value;
+    if (Date.now() > deadline) throw new Error(`waited ${timeoutMs} ms for ${what}; last value ${JSON.stringify(value)?.slice(0, 400)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const matcher = (match) =>
+  typeof match === "function" ? match : (e) => Object.entries(match).every(([k, v]) => e[k] === v);
+
+// All events so far, or those matching a filter ({type, command, ...}) or predicate.
+export async function events(page, match = {}) {
+  const all = (await pageValue(page, "window.swfhelperPlay ? window.swfhelperPlay.events : []")) ?? [];
+  return all.filter(matcher(match));
+}
+
+// Waits (bounded) until the page recorded `count` events matching; resolves with the last one.
 export async function waitForEvent(page, match, { timeoutMs = 20000, count = 1 } = {}) {
-  const fn = typeof match === "function" ? match.toString() : null;
-  const filter = typeof match === "function" ? null : match;
-  const handle = await page.waitForFunction(
-    ([fnText, filterObj, n]) => {
-      const test = fnText
-        ? new Function(`return (${fnText});`)()
-        : (e) => Object.entries(filterObj).every(([k, v]) => e[k] === v);
-      const hits = (window.swfhelperPlay?.events ?? []).filter(test);
-      return hits.length >= n ? hits[n - 1] : null;
-    },
-    [fn, filter, count],
-    { timeout: timeoutMs, polling: 50 },
-  );
-  return handle.jsonValue();
+  const test = matcher(match);
+  const what = `${count} event(s) ${typeof match === "function" ? match.toString() : JSON.stringify(match)}`;
+  const hits = await waitForValue(page, "window.swfhelperPlay ? window.swfhelperPlay.events : []", (all) => (all ?? []).filter(test).length >= count, { timeoutMs, what });
+  return hits.filter(test)[count - 1];
 }
 
 // Where a stage point (pixels) is on the page: the runtime shows the whole stage in the player,
@@ -115,9 +133,9 @@ export async function stagePoint(page, session, x, y) {
   return { x: left + x * scale, y: top + y * scale };
 }
 
-export async function clickStage(page, session, x, y) {
+export async function clickStage(page, session, x, y, options = {}) {
   const p = await stagePoint(page, session, x, y);
-  await page.mouse.click(p.x, p.y);
+  await page.mouse.click(p.x, p.y, options);
 }
 
 // Types text into the focused field of the movie, key by key. Characters the driver's keyboard

@@ -20,7 +20,7 @@ import { promisify } from "node:util";
 
 import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
-import { clickStage, events, openPlayPage, startPlay, typeText, waitForEvent } from "./play_harness.mjs";
+import { clickStage, events, openPlayPage, pageValue, startPlay, typeText, waitForEvent, waitForValue } from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 
 const RUN_LIMIT_MS = 280_000;
@@ -89,7 +89,11 @@ const show = (s) => JSON.stringify(s);
 const results = [];
 const firstFrames = [];
 
+// SWFHELPER_PLAY_ONLY=text runs only the cases whose name contains text.
+const only = process.env.SWFHELPER_PLAY_ONLY;
+
 async function check(name, fn) {
+  if (only && !name.includes(only)) return;
   const started = Date.now();
   try {
     const problems = (await fn()) ?? [];
@@ -260,6 +264,7 @@ async function refusedCase(work) {
     version: 8,
     rounds: [
       [
+        ["swfhelper.exe"],
         ["swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\tx"],
         ["notepad.exe\tliste.txt"],
         ["eintragen.bat"],
@@ -270,15 +275,20 @@ async function refusedCase(work) {
   });
   await withProgram(work, { folder: "Fehler", file: "film.swf", movie }, async ({ page, session, program }) => {
     const problems = [];
-    const answers = await runRound(page, session, 4);
-    expectEqual(problems, "ran", show(answers.map((a) => a.answer?.ran)), show([true, false, false, true]));
+    const answers = await runRound(page, session, 5);
+    expectEqual(problems, "ran", show(answers.map((a) => a.answer?.ran)), show([true, true, false, false, true]));
 
     // The boxes, one after the other, as the person sees them.
     const boxText = () => page.locator(".meldung .meldung-text").innerText();
-    expectEqual(problems, "first box", await boxText(), "'x' ist kein gültiger Integerwert.");
-    expectEqual(problems, "first box's icon", await page.locator(".meldung .meldung-symbol").getAttribute("class"), "meldung-symbol error");
+    const boxIcon = () => page.locator(".meldung .meldung-symbol").getAttribute("class");
+    const about = await boxText();
+    if (!about.startsWith("Tool für Flash-Anwendungen\nswfhelper ")) problems.push(`about box: ${show(about)}`);
+    expectEqual(problems, "about box's icon", await boxIcon(), "meldung-symbol info");
     await page.getByRole("button", { name: "OK" }).click();
-    expectEqual(problems, "second box", await boxText(), "Ungültiger Dateiname.");
+    expectEqual(problems, "second box", await boxText(), "'x' ist kein gültiger Integerwert.");
+    expectEqual(problems, "second box's icon", await boxIcon(), "meldung-symbol error");
+    await page.getByRole("button", { name: "OK" }).click();
+    expectEqual(problems, "third box", await boxText(), "Ungültiger Dateiname.");
     await page.getByRole("button", { name: "OK" }).click();
     expectEqual(problems, "boxes left", await page.locator(".meldung").count(), 0);
 
@@ -292,6 +302,59 @@ async function refusedCase(work) {
     expectEqual(problems, "program exit after quit", code, 0);
     await page.locator("#ende").waitFor({ state: "visible", timeout: 5000 });
     expectEqual(problems, "page after quit", (await page.locator("#ende .ende-titel").innerText()).trim(), "Das Programm wurde beendet.");
+    return problems;
+  });
+}
+
+// fullscreen, allowscale and fscommands the page does not know.
+async function windowCase(work) {
+  const movie = makeExecMovie({
+    version: 8,
+    auto: true,
+    rounds: [
+      [
+        { command: "fullscreen", args: "true" },
+        { command: "allowscale", args: "false" },
+        { command: "showmenu", args: "false" },
+        { command: "trapallkeys", args: "true" },
+        { command: "gibtsnicht", args: "x" },
+      ],
+      [
+        { command: "fullscreen", args: "false" },
+        { command: "allowscale", args: "true" },
+        { command: "showmenu", args: "true" },
+      ],
+    ],
+  });
+  await withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session }) => {
+    const problems = [];
+    const isFullscreen = () => pageValue(page, "document.fullscreenElement !== null");
+    // From frame 1, without a gesture: refused; the next click on the movie does it.
+    await waitForEvent(page, { type: "fullscreen", waiting: true });
+    expectEqual(problems, "full screen before a click", await isFullscreen(), false);
+    const box = await page.locator("#film").boundingBox();
+    expectEqual(problems, "player size with allowscale false", `${box.width}x${box.height}`, `${session.width}x${session.height}`);
+    await clickStage(page, session, 200, 250);
+    await waitForEvent(page, { type: "fullscreen", on: true });
+    expectEqual(problems, "full screen after a click", await isFullscreen(), true);
+
+    // The runtime's context menu: off after showmenu false, on again after showmenu true.
+    const menuShown = "!document.getElementById('film').shadowRoot.getElementById('context-menu-overlay').classList.contains('hidden')";
+    await clickStage(page, session, 200, 250, { button: "right" });
+    expectEqual(problems, "context menu after showmenu false", await pageValue(page, menuShown), false);
+
+    await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y);
+    await waitForEvent(page, { type: "fullscreen", on: false, waiting: undefined });
+    await waitForEvent(page, { type: "fscommand", command: "showmenu", args: "true" });
+    await clickStage(page, session, 200, 250, { button: "right" });
+    await waitForValue(page, menuShown, (v) => v, { what: "the context menu after showmenu true" });
+    await page.keyboard.press("Escape");
+    await waitForValue(page, "document.fullscreenElement === null", (v) => v);
+    // allowscale true again: the player fills the window.
+    await waitForValue(page, "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()", (v) => v);
+
+    expectEqual(problems, "boxes and notices for unknown fscommands", await page.locator(".meldung, .hinweis").count(), 0);
+    expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
     return problems;
   });
 }
@@ -389,8 +452,11 @@ async function main() {
     await check("SWF 5, command-line form, helper under its shipped name: the same, Windows-1252 on disk, loaded back as typed", () =>
       formCase(caseDir("cmd"), { form: "cmd", version: 5, encode: cp1252, helperName: "C:\\Quiz\\QUIZTOOL.EXE", args: ["--helper-name", "QUIZTOOL.EXE"] }),
     );
-    await check("refused: bad points and a list name leaving the folder show boxes in turn, another program and a batch file a notice; nothing written; quit ends the program", () =>
+    await check("boxes and notices: the about text, bad points and a list name leaving the folder in turn, another program and a batch file a notice; nothing written; quit ends the program", () =>
       refusedCase(caseDir("refused")),
+    );
+    await check("fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored", () =>
+      windowCase(caseDir("window")),
     );
     if (process.getuid?.() === 0) {
       await check("read-only folder with a shipped list: the entry goes to the data folder, shipped entries kept, the movie sees the new list", () =>

@@ -182,11 +182,18 @@
     fullscreenOnClick = false;
     if (!document.fullscreenEnabled) return;
     if (on && !document.fullscreenElement) {
-      document.documentElement.requestFullscreen().catch(() => {
-        fullscreenOnClick = true;
-      });
+      document.documentElement.requestFullscreen().then(
+        () => record("fullscreen", { on: true }),
+        () => {
+          record("fullscreen", { on: false, waiting: true });
+          fullscreenOnClick = true;
+        },
+      );
     } else if (!on && document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
+      document.exitFullscreen().then(
+        () => record("fullscreen", { on: false }),
+        () => {},
+      );
     }
   }
 
@@ -195,7 +202,10 @@
     () => {
       if (!fullscreenOnClick) return;
       fullscreenOnClick = false;
-      document.documentElement.requestFullscreen().catch(() => {});
+      document.documentElement.requestFullscreen().then(
+        () => record("fullscreen", { on: true }),
+        () => {},
+      );
     },
     true,
   );
