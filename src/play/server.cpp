@@ -114,6 +114,9 @@ PlayServer::PlayServer(ServerSettings settings, Platform& system)
 
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(kMaxBody);
+  // An answer goes out as headers and body in two writes: without this the second waits for the
+  // client's delayed acknowledgement (some 40 ms).
+  http_->set_tcp_nodelay(true);
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
   http_->set_keep_alive_timeout(2);
