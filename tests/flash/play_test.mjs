@@ -7,7 +7,8 @@
 // Environment: SWFHELPER_PLAY_EXE (default build/dev/src/play/swfhelper-play), SWFHELPER_EXE
 // (the helper for runs from a shell, default build/dev/swfhelper), SWFHELPER_RUFFLE_DIR (the
 // runtime, default the pinned package in node_modules), CHROMIUM (default /usr/bin/chromium),
-// SWFHELPER_PLAY_SCREENSHOT (a PNG path: the demo after two entries is photographed there).
+// SWFHELPER_PLAY_SCREENSHOT (a PNG path: the demo after two entries is photographed there),
+// SWFHELPER_PLAY_ONLY (run only the cases whose name contains this text).
 // Prints one line per case, the figure "page start to the movie's first frame", and closes with
 // "N passed, N failed".
 
@@ -23,7 +24,7 @@ import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import { clickStage, events, openPlayPage, pageValue, startPlay, typeText, waitForEvent, waitForValue } from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 
-const RUN_LIMIT_MS = 280_000;
+const RUN_LIMIT_MS = 400_000;
 const OTHER_USER = 2001; // an ordinary user, for the read-only folder
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -116,7 +117,7 @@ let browser;
 
 // Runs the program on movie (bytes) saved as <work>/<folder>/<file>, opens its page and hands
 // {page, session, program, dir} to fn; always ends the program and closes the page.
-async function withProgram(work, { folder, file, movie, args = [], asUser = null, env = {}, pages = 1 }, fn) {
+async function withProgram(work, { folder, file, movie, args = [], asUser = null, env = {}, pages = 1, reportsStart = true }, fn) {
   const dir = join(work, folder);
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, file), movie);
@@ -127,8 +128,8 @@ async function withProgram(work, { folder, file, movie, args = [], asUser = null
     for (let i = 0; i < pages; i++) {
       const p = await openPlayPage(browser, program.url, { renderer: "canvas" });
       opened.push(p);
-      const start = await waitForEvent(p.page, (e) => e.type === "fscommand" && (e.command === "start" || e.command === "anzeige"));
-      firstFrames.push(start.t);
+      // Exec movies report their first frame; its time counts from the page's start.
+      if (reportsStart) firstFrames.push((await waitForEvent(p.page, { type: "fscommand", command: "start" })).t);
     }
     return await fn({ ...opened[0], pages: opened, program, dir });
   } catch (e) {
@@ -182,7 +183,7 @@ async function clearField(page, session, point, length) {
 const NAME = "Jürgen Groß"; // a blank and two characters outside ASCII
 
 async function demoCase(work) {
-  await withProgram(work, { folder: "Quiz", file: "quiz.swf", movie: buildQuiz() }, async ({ page, session, dir }) => {
+  await withProgram(work, { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false }, async ({ page, session, dir }) => {
     const problems = [];
     const shown = async (count) => (await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count, timeoutMs: 40_000 })).args;
     expectEqual(problems, "list at start", await shown(1), "Noch keine Einträge.");
@@ -292,7 +293,8 @@ async function refusedCase(work) {
     await page.getByRole("button", { name: "OK" }).click();
     expectEqual(problems, "boxes left", await page.locator(".meldung").count(), 0);
 
-    const notices = await page.locator("#hinweise .hinweis").allInnerTexts();
+    // Notices go away by themselves after a while: read them from the page's record.
+    const notices = (await events(page, { type: "notice" })).map((e) => e.text);
     if (notices.length !== 2 || !notices[0].includes("notepad.exe") || !/Batch/.test(notices[1])) problems.push(`notices: ${show(notices)}`);
     const movieFile = snapshot(work)["Fehler/film.swf"];
     expectEqual(problems, "files around the movie", show(snapshot(work)), show({ ...before, "Fehler/film.swf": movieFile }));
@@ -326,7 +328,7 @@ async function windowCase(work) {
       ],
     ],
   });
-  await withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session }) => {
+  await withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session, program }) => {
     const problems = [];
     const isFullscreen = () => pageValue(page, "document.fullscreenElement !== null");
     // From frame 1, without a gesture: refused; the next click on the movie does it.
@@ -353,8 +355,13 @@ async function windowCase(work) {
     // allowscale true again: the player fills the window.
     await waitForValue(page, "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()", (v) => v);
 
-    expectEqual(problems, "boxes and notices for unknown fscommands", await page.locator(".meldung, .hinweis").count(), 0);
+    expectEqual(problems, "boxes and notices for unknown fscommands", (await events(page, (e) => e.type === "box" || e.type === "notice")).length, 0);
     expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
+
+    // The program ends from outside (Ctrl+C): the page's next heartbeat finds it gone.
+    await program.stop();
+    await waitForEvent(page, { type: "gone" }, { timeoutMs: 15_000 });
+    expectEqual(problems, "page after the program ended", (await page.locator("#ende .ende-titel").innerText()).trim(), "Das Programm wurde beendet.");
     return problems;
   });
 }
@@ -455,7 +462,7 @@ async function main() {
     await check("boxes and notices: the about text, bad points and a list name leaving the folder in turn, another program and a batch file a notice; nothing written; quit ends the program", () =>
       refusedCase(caseDir("refused")),
     );
-    await check("fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored", () =>
+    await check("fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored; the program ended from outside", () =>
       windowCase(caseDir("window")),
     );
     if (process.getuid?.() === 0) {

@@ -104,6 +104,6 @@ run_part() {
 echo "== files written by swfhelper, loaded by the runtime"
 run_part 150 flash_test.mjs
 echo "== swfhelper-play: movies in its page, driven as a person would"
-run_part 300 play_test.mjs
+run_part 420 play_test.mjs
 echo "$passed passed, $failed failed"
 exit "$status"

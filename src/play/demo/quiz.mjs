@@ -6,9 +6,9 @@
 // The movie starts swfhelper in the TAB form a Flash 5 projector understands:
 //   swfhelper.exe <TAB> hs_eintrag <TAB> \highscore.txt <TAB> name <TAB> points
 // exec returns at once, so the movie loads highscore.txt again until the new entry is there (at
-// most 20 times), as docs/flash.md advises. Each time it shows the list it also hands the shown
-// text to the page with fscommand("anzeige", text); a projector or page that does not know that
-// command ignores it (the browser tests read it).
+// most 20 more times, a third of a second apart), as docs/flash.md advises. Each time it shows
+// the list it also hands the shown text to the page with fscommand("anzeige", text); a projector
+// or page that does not know that command ignores it (the browser tests read it).
 
 import { writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -43,6 +43,8 @@ const LIST = "highscore.txt";
 const MAX_TRIES = 20;
 // Frames to wait for a load before trying again (or giving up): 1 s at 30 frames per second.
 const LOAD_FRAMES = 30;
+// Frames between two loads while the entry is not there yet (swfhelper may still be at work).
+const PAUSE_FRAMES = 10;
 
 // Where a person clicks, in stage pixels (the browser tests click there too).
 export const QUIZ_LAYOUT = {
@@ -73,8 +75,7 @@ function functions() {
   const treffer = new Actions(VERSION);
   treffer.local("n", 0).local("i", 1);
   treffer.while(less(get("i"), 101), (w) => {
-    const hit = (x) => equals(member(root, add("n", get("i"))), rootVar("gesuchtName"))(x);
-    w.if(hit, (t) =>
+    w.if(equals(member(root, add("n", get("i"))), rootVar("gesuchtName")), (t) =>
       t.if(equals(parseIntOf(member(root, add("p", get("i")))), rootVar("gesuchtPunkte")), (u) =>
         u.set("n", add(get("n"), 1)),
       ),
@@ -122,13 +123,14 @@ function functions() {
   fertig.call("zeigen");
   a.defineFunction(fertig, { name: "fertig", params: ["meldung"] });
 
-  // nochmal(): the entry is not there yet: load again, or give up after MAX_TRIES.
+  // nochmal(): the entry is not there yet: load again after a pause, or give up after MAX_TRIES.
   const nochmal = new Actions(VERSION);
   nochmal.if(
     less(rootVar("versuche"), MAX_TRIES),
     (t) => {
       setRoot(t, "versuche", add(rootVar("versuche"), 1));
-      t.call("laden");
+      setRoot(t, "pause", PAUSE_FRAMES);
+      setRoot(t, "zustand", "pause");
     },
     (e) => e.call("fertig", "Der Eintrag ist nicht in der Liste."),
   );
@@ -160,8 +162,12 @@ function functions() {
   });
   a.defineFunction(eintragen, { name: "eintragen" });
 
-  // Every frame: is the list in?
+  // Every frame: is the pause over, is the list in?
   const tick = new Actions(VERSION);
+  tick.if(equals(rootVar("zustand"), "pause"), (t) => {
+    setRoot(t, "pause", add(rootVar("pause"), -1));
+    t.if(less(rootVar("pause"), 1), (u) => u.call("laden"));
+  });
   tick.if(equals(rootVar("zustand"), "laden"), (t) =>
     t.if(
       equals(parseIntOf(rootVar("ok")), 1),

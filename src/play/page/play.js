@@ -26,9 +26,14 @@
     logLevel: "warn",
   };
 
+  // A movie may send an fscommand every frame: the record keeps the newest ones only.
+  const MAX_EVENTS = 20000;
   const events = [];
   window.swfhelperPlay = { events };
-  const record = (type, detail = {}) => events.push({ type, t: Math.round(performance.now()), ...detail });
+  const record = (type, detail = {}) => {
+    if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
+    events.push({ type, t: Math.round(performance.now()), ...detail });
+  };
 
   const stage = document.getElementById("buehne");
   let session = null;
@@ -51,17 +56,21 @@
 
   async function runExec(line) {
     let answer;
+    let problem = null;
     try {
       const response = await post("exec", new URLSearchParams({ line }));
-      if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      answer = await response.json();
-    } catch (e) {
-      record("exec", { line, error: String(e.message ?? e) });
+      if (response.ok) answer = await response.json();
+      else problem = `swfhelper-play hat den Befehl abgelehnt (HTTP ${response.status}).`;
+    } catch {
+      problem = "swfhelper-play antwortet nicht.";
+    }
+    if (problem) {
+      record("exec", { line, error: problem });
       if (!ended) {
         showBox({
           icon: "error",
           title: session?.title ?? "swfhelper-play",
-          text: "Der Befehl konnte nicht ausgeführt werden:\nswfhelper-play antwortet nicht.",
+          text: `Der Befehl konnte nicht ausgeführt werden:\n${problem}`,
         });
       }
       return;
@@ -71,7 +80,10 @@
     if (answer.notice) showNotice(answer.notice);
   }
 
+  // The heartbeat tells the server that the page is still open. Its timer runs in a worker:
+  // browsers slow a hidden tab's own timers down to one a minute, and the server would end.
   let heartbeatTimer = null;
+  let heartbeatWorker = null;
   function heartbeat() {
     post("heartbeat").then(
       (response) => {
@@ -79,6 +91,22 @@
       },
       () => programGone(),
     );
+  }
+
+  function startHeartbeat() {
+    heartbeat();
+    try {
+      const code = `setInterval(() => postMessage(0), ${HEARTBEAT_MS});`;
+      heartbeatWorker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+      heartbeatWorker.onmessage = heartbeat;
+    } catch {
+      heartbeatTimer = setInterval(heartbeat, HEARTBEAT_MS);
+    }
+  }
+
+  function stopHeartbeat() {
+    heartbeatWorker?.terminate();
+    clearInterval(heartbeatTimer);
   }
 
   // The server ended without the movie asking (Ctrl+C, closed terminal): nothing would be saved.
@@ -100,7 +128,7 @@
 
   function end() {
     ended = true;
-    clearInterval(heartbeatTimer);
+    stopHeartbeat();
     if (player) player.remove();
     player = null;
     document.getElementById("meldungen").replaceChildren();
@@ -281,8 +309,7 @@
       return;
     }
     document.title = session.title;
-    heartbeat();
-    heartbeatTimer = setInterval(heartbeat, HEARTBEAT_MS);
+    startHeartbeat();
 
     const runtime = window.RufflePlayer?.newest?.();
     if (!runtime) {
