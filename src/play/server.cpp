@@ -14,7 +14,7 @@ namespace swf::play {
 namespace {
 
 constexpr size_t kMaxBody = 64 * 1024;
-constexpr size_t kThreads = 8;
+constexpr size_t kThreads = 32;
 
 std::string ContentType(const std::string& name) {
   static const std::pair<const char*, const char*> kTypes[] = {
@@ -70,6 +70,21 @@ bool PlainName(const std::string& name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// A file's bytes as the answer, uncompressed: the library would otherwise compress text types for
+// a browser that accepts it, which for the runtime's script takes seconds on a busy machine and
+// saves nothing on the loopback interface.
+void SetBody(httplib::Response& response, std::string content, const std::string& type) {
+  if (content.empty()) {
+    response.set_content(std::move(content), type.c_str());
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(content));
+  response.set_content_provider(body->size(), type.c_str(),
+                                [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  return sink.write(body->data() + offset, length);
+                                });
 }
 
 void Answer(httplib::Response& response, int status, const std::string& text) {
@@ -257,7 +272,7 @@ void PlayServer::Get(const std::string& rest, const httplib::Request&,
   const auto page_file = [&](const std::string& name) {
     for (const PageFile& file : PageFiles()) {
       if (file.name == name) {
-        response.set_content(std::string(file.content), ContentType(name).c_str());
+        SetBody(response, std::string(file.content), ContentType(name));
         return;
       }
     }
@@ -274,7 +289,7 @@ void PlayServer::Get(const std::string& rest, const httplib::Request&,
     const std::string path = settings_.runtime_dir + "/" + name;
     if (PlainName(name) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         ReadWholeFile(path, content)) {
-      response.set_content(std::move(content), ContentType(name).c_str());
+      SetBody(response, std::move(content), ContentType(name));
     } else {
       Answer(response, 404, "Nicht gefunden");
     }
@@ -285,7 +300,7 @@ void PlayServer::Get(const std::string& rest, const httplib::Request&,
     const std::optional<std::string> path = FileForUrl(settings_.exec.places, rest.substr(6));
     std::string content;
     if (path && ReadWholeFile(*path, content)) {
-      response.set_content(std::move(content), ContentType(*path).c_str());
+      SetBody(response, std::move(content), ContentType(*path));
     } else {
       Answer(response, 404, "Nicht gefunden");
     }
