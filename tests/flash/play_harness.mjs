@@ -62,7 +62,11 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
 // runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL).
 // Nothing here acts as a user gesture (page.evaluate would: the browser would then allow full
 // screen without a click), so the page sees only the clicks and keys a test sends.
-export async function openPlayPage(browser, url, { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null } = {}) {
+export async function openPlayPage(
+  browser,
+  url,
+  { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null } = {},
+) {
   const page = await browser.context.newPage();
   if (renderer) {
     await page.addInitScript((r) => {
@@ -90,8 +94,14 @@ export async function pageValue(page, expression) {
     cdp = await page.context().newCDPSession(page);
     cdpSessions.set(page, cdp);
   }
-  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true, userGesture: false });
-  if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+  const r = await cdp.send("Runtime.evaluate", {
+    expression,
+    returnByValue: true,
+    awaitPromise: true,
+    userGesture: false,
+  });
+  if (r.exceptionDetails)
+    throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
   return r.result.value;
 }
 
@@ -101,7 +111,8 @@ export async function waitForValue(page, expression, test, { timeoutMs = 20000, 
   for (;;) {
     const value = await pageValue(page, expression);
     if (test(value)) return value;
-    if (Date.now() > deadline) throw new Error(`waited ${timeoutMs} ms for ${what}; last value ${JSON.stringify(value)?.slice(0, 400)}`);
+    if (Date.now() > deadline)
+      throw new Error(`waited ${timeoutMs} ms for ${what}; last value ${JSON.stringify(value)?.slice(0, 400)}`);
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -119,7 +130,12 @@ export async function events(page, match = {}) {
 export async function waitForEvent(page, match, { timeoutMs = 20000, count = 1 } = {}) {
   const test = matcher(match);
   const what = `${count} event(s) ${typeof match === "function" ? match.toString() : JSON.stringify(match)}`;
-  const hits = await waitForValue(page, "window.swfhelperPlay ? window.swfhelperPlay.events : []", (all) => (all ?? []).filter(test).length >= count, { timeoutMs, what });
+  const hits = await waitForValue(
+    page,
+    "window.swfhelperPlay ? window.swfhelperPlay.events : []",
+    (all) => (all ?? []).filter(test).length >= count,
+    { timeoutMs, what },
+  );
   return hits.filter(test)[count - 1];
 }
 

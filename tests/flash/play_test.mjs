@@ -13,7 +13,17 @@
 // "N passed, N failed".
 
 import { execFile } from "node:child_process";
-import { chmodSync, chownSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  chownSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,14 +31,25 @@ import { promisify } from "node:util";
 
 import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
-import { clickStage, events, openPlayPage, pageValue, startPlay, typeText, waitForEvent, waitForValue } from "./play_harness.mjs";
+import {
+  clickStage,
+  events,
+  openPlayPage,
+  pageValue,
+  startPlay,
+  typeText,
+  waitForEvent,
+  waitForValue,
+} from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 
 const RUN_LIMIT_MS = 400_000;
 const OTHER_USER = 2001; // an ordinary user, for the read-only folder
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const playExe = resolve(process.env.SWFHELPER_PLAY_EXE ?? join(repoRoot, "build", "dev", "src", "play", "swfhelper-play"));
+const playExe = resolve(
+  process.env.SWFHELPER_PLAY_EXE ?? join(repoRoot, "build", "dev", "src", "play", "swfhelper-play"),
+);
 const helperExe = resolve(process.env.SWFHELPER_EXE ?? join(repoRoot, "build", "dev", "swfhelper"));
 const runtime = resolve(process.env.SWFHELPER_RUFFLE_DIR ?? runtimeDir);
 const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
@@ -52,7 +73,11 @@ function simpleList(entries) {
   const lines = [];
   for (let i = 1; i <= 100; i++) {
     const e = entries[i - 1];
-    lines.push(e ? Buffer.concat([Buffer.from(`&n${i}=`), e[0], Buffer.from(`&p${i}=${e[1]}&d${i}=${today}\r\n`)]) : Buffer.from(`&n${i}=&p${i}=0&d${i}=\r\n`));
+    lines.push(
+      e
+        ? Buffer.concat([Buffer.from(`&n${i}=`), e[0], Buffer.from(`&p${i}=${e[1]}&d${i}=${today}\r\n`)])
+        : Buffer.from(`&n${i}=&p${i}=0&d${i}=\r\n`),
+    );
   }
   lines.push(Buffer.from("&ok=1\r\n"));
   return Buffer.concat(lines);
@@ -117,7 +142,11 @@ let browser;
 
 // Runs the program on movie (bytes) saved as <work>/<folder>/<file>, opens its page and hands
 // {page, session, program, dir} to fn; always ends the program and closes the page.
-async function withProgram(work, { folder, file, movie, args = [], asUser = null, env = {}, pages = 1, reportsStart = true }, fn) {
+async function withProgram(
+  work,
+  { folder, file, movie, args = [], asUser = null, env = {}, pages = 1, reportsStart = true },
+  fn,
+) {
   const dir = join(work, folder);
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, file), movie);
@@ -183,29 +212,52 @@ async function clearField(page, session, point, length) {
 const NAME = "Jürgen Groß"; // a blank and two characters outside ASCII
 
 async function demoCase(work) {
-  await withProgram(work, { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false }, async ({ page, session, dir }) => {
-    const problems = [];
-    const shown = async (count) => (await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count, timeoutMs: 40_000 })).args;
-    expectEqual(problems, "list at start", await shown(1), "Noch keine Einträge.");
+  await withProgram(
+    work,
+    { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false },
+    async ({ page, session, dir }) => {
+      const problems = [];
+      const shown = async (count) =>
+        (await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count, timeoutMs: 40_000 })).args;
+      expectEqual(problems, "list at start", await shown(1), "Noch keine Einträge.");
 
-    await typeInto(page, session, QUIZ_LAYOUT.name, "Jürgen Müller");
-    await typeInto(page, session, QUIZ_LAYOUT.points, "420");
-    await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
-    const first = await shown(2);
-    expectEqual(problems, "shown after the first entry", first, `1. Jürgen Müller – 420 Punkte – ${today}`);
-    expectEqual(problems, "list on disk after the first entry (UTF-8, SWF 8)", readFileSync(join(dir, "highscore.txt")), simpleList([[utf8("Jürgen Müller"), 420]]));
+      await typeInto(page, session, QUIZ_LAYOUT.name, "Jürgen Müller");
+      await typeInto(page, session, QUIZ_LAYOUT.points, "420");
+      await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+      const first = await shown(2);
+      expectEqual(problems, "shown after the first entry", first, `1. Jürgen Müller – 420 Punkte – ${today}`);
+      expectEqual(
+        problems,
+        "list on disk after the first entry (UTF-8, SWF 8)",
+        readFileSync(join(dir, "highscore.txt")),
+        simpleList([[utf8("Jürgen Müller"), 420]]),
+      );
 
-    await clearField(page, session, QUIZ_LAYOUT.name, 16);
-    await typeInto(page, session, QUIZ_LAYOUT.name, "Anna Maria");
-    await clearField(page, session, QUIZ_LAYOUT.points, 5);
-    await typeInto(page, session, QUIZ_LAYOUT.points, "300");
-    await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
-    const second = await shown(3);
-    expectEqual(problems, "shown after the second entry", second, `1. Jürgen Müller – 420 Punkte – ${today}\r2. Anna Maria – 300 Punkte – ${today}`);
-    expectEqual(problems, "list on disk after the second entry", readFileSync(join(dir, "highscore.txt")), simpleList([[utf8("Jürgen Müller"), 420], [utf8("Anna Maria"), 300]]));
-    if (screenshotPath) await page.screenshot({ path: screenshotPath });
-    return problems;
-  });
+      await clearField(page, session, QUIZ_LAYOUT.name, 16);
+      await typeInto(page, session, QUIZ_LAYOUT.name, "Anna Maria");
+      await clearField(page, session, QUIZ_LAYOUT.points, 5);
+      await typeInto(page, session, QUIZ_LAYOUT.points, "300");
+      await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+      const second = await shown(3);
+      expectEqual(
+        problems,
+        "shown after the second entry",
+        second,
+        `1. Jürgen Müller – 420 Punkte – ${today}\r2. Anna Maria – 300 Punkte – ${today}`,
+      );
+      expectEqual(
+        problems,
+        "list on disk after the second entry",
+        readFileSync(join(dir, "highscore.txt")),
+        simpleList([
+          [utf8("Jürgen Müller"), 420],
+          [utf8("Anna Maria"), 300],
+        ]),
+      );
+      if (screenshotPath) await page.screenshot({ path: screenshotPath });
+      return problems;
+    },
+  );
 }
 
 // hs_reset, hs_eintrag, hs2_eintrag and config in one form, with a typed name; then each file
@@ -235,13 +287,24 @@ function formCase(work, { form, version, encode, helperName, args = [] }) {
     await typeInto(page, session, EXEC_MOVIE.input, NAME);
     const answers = await runRound(page, session, parts.length);
     answers.forEach((a, i) => {
-      if (!a.answer?.ran || a.answer.exitCode !== 0 || a.answer.box || a.answer.notice) problems.push(`exec ${i + 1} ${show(a.line)}: ${show(a.answer ?? a.error)}`);
+      if (!a.answer?.ran || a.answer.exitCode !== 0 || a.answer.box || a.answer.notice)
+        problems.push(`exec ${i + 1} ${show(a.line)}: ${show(a.answer ?? a.error)}`);
     });
     const name = encode(NAME);
     expectEqual(problems, "liste.txt on disk", readFileSync(join(dir, "liste.txt")), simpleList([[name, 420]]));
     const timed = readFileSync(join(dir, "zeiten.txt"));
-    expectEqual(problems, "zeiten.txt place 1 on disk", timed.subarray(0, timed.indexOf("\r\n") + 2), Buffer.concat([Buffer.from("&name1="), name, Buffer.from(`&punkte1=12&zeit1=61&datum1=${today}\r\n`)]));
-    expectEqual(problems, "Quizconfig.dat beside the folder", readFileSync(join(dir, "..", "Quizconfig.dat")), Buffer.concat([Buffer.from("&spieler="), name]));
+    expectEqual(
+      problems,
+      "zeiten.txt place 1 on disk",
+      timed.subarray(0, timed.indexOf("\r\n") + 2),
+      Buffer.concat([Buffer.from("&name1="), name, Buffer.from(`&punkte1=12&zeit1=61&datum1=${today}\r\n`)]),
+    );
+    expectEqual(
+      problems,
+      "Quizconfig.dat beside the folder",
+      readFileSync(join(dir, "..", "Quizconfig.dat")),
+      Buffer.concat([Buffer.from("&spieler="), name]),
+    );
 
     const list = await loadBack(page, session);
     expectEqual(problems, "movie: n1", list.get("n1"), NAME);
@@ -295,15 +358,29 @@ async function refusedCase(work) {
 
     // Notices go away by themselves after a while: read them from the page's record.
     const notices = (await events(page, { type: "notice" })).map((e) => e.text);
-    if (notices.length !== 2 || !notices[0].includes("notepad.exe") || !/Batch/.test(notices[1])) problems.push(`notices: ${show(notices)}`);
+    if (notices.length !== 2 || !notices[0].includes("notepad.exe") || !/Batch/.test(notices[1]))
+      problems.push(`notices: ${show(notices)}`);
     const movieFile = snapshot(work)["Fehler/film.swf"];
-    expectEqual(problems, "files around the movie", show(snapshot(work)), show({ ...before, "Fehler/film.swf": movieFile }));
+    expectEqual(
+      problems,
+      "files around the movie",
+      show(snapshot(work)),
+      show({ ...before, "Fehler/film.swf": movieFile }),
+    );
 
     await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y); // round 2: quit
-    const code = await Promise.race([program.exited, new Promise((r) => setTimeout(() => r("still running after 10 s"), 10_000))]);
+    const code = await Promise.race([
+      program.exited,
+      new Promise((r) => setTimeout(() => r("still running after 10 s"), 10_000)),
+    ]);
     expectEqual(problems, "program exit after quit", code, 0);
     await page.locator("#ende").waitFor({ state: "visible", timeout: 5000 });
-    expectEqual(problems, "page after quit", (await page.locator("#ende .ende-titel").innerText()).trim(), "Das Programm wurde beendet.");
+    expectEqual(
+      problems,
+      "page after quit",
+      (await page.locator("#ende .ende-titel").innerText()).trim(),
+      "Das Programm wurde beendet.",
+    );
     return problems;
   });
 }
@@ -335,13 +412,19 @@ async function windowCase(work) {
     await waitForEvent(page, { type: "fullscreen", waiting: true });
     expectEqual(problems, "full screen before a click", await isFullscreen(), false);
     const box = await page.locator("#film").boundingBox();
-    expectEqual(problems, "player size with allowscale false", `${box.width}x${box.height}`, `${session.width}x${session.height}`);
+    expectEqual(
+      problems,
+      "player size with allowscale false",
+      `${box.width}x${box.height}`,
+      `${session.width}x${session.height}`,
+    );
     await clickStage(page, session, 200, 250);
     await waitForEvent(page, { type: "fullscreen", on: true });
     expectEqual(problems, "full screen after a click", await isFullscreen(), true);
 
     // The runtime's context menu: off after showmenu false, on again after showmenu true.
-    const menuShown = "!document.getElementById('film').shadowRoot.getElementById('context-menu-overlay').classList.contains('hidden')";
+    const menuShown =
+      "!document.getElementById('film').shadowRoot.getElementById('context-menu-overlay').classList.contains('hidden')";
     await clickStage(page, session, 200, 250, { button: "right" });
     expectEqual(problems, "context menu after showmenu false", await pageValue(page, menuShown), false);
 
@@ -353,15 +436,29 @@ async function windowCase(work) {
     await page.keyboard.press("Escape");
     await waitForValue(page, "document.fullscreenElement === null", (v) => v);
     // allowscale true again: the player fills the window.
-    await waitForValue(page, "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()", (v) => v);
+    await waitForValue(
+      page,
+      "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()",
+      (v) => v,
+    );
 
-    expectEqual(problems, "boxes and notices for unknown fscommands", (await events(page, (e) => e.type === "box" || e.type === "notice")).length, 0);
+    expectEqual(
+      problems,
+      "boxes and notices for unknown fscommands",
+      (await events(page, (e) => e.type === "box" || e.type === "notice")).length,
+      0,
+    );
     expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
 
     // The program ends from outside (Ctrl+C): the page's next heartbeat finds it gone.
     await program.stop();
     await waitForEvent(page, { type: "gone" }, { timeoutMs: 15_000 });
-    expectEqual(problems, "page after the program ended", (await page.locator("#ende .ende-titel").innerText()).trim(), "Das Programm wurde beendet.");
+    expectEqual(
+      problems,
+      "page after the program ended",
+      (await page.locator("#ende .ende-titel").innerText()).trim(),
+      "Das Programm wurde beendet.",
+    );
     return problems;
   });
 }
@@ -377,7 +474,11 @@ async function readOnlyCase(work) {
   mkdirSync(xdg);
   chownSync(xdg, OTHER_USER, OTHER_USER);
   for (const d of [dirname(work), work, cd, dir]) chmodSync(d, 0o755);
-  const movie = makeExecMovie({ version: 8, sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]], loads: [{ url: "highscore.txt" }] });
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
+    loads: [{ url: "highscore.txt" }],
+  });
   writeFileSync(join(dir, "film.swf"), movie);
   const before = snapshot(cd);
   await withProgram(
@@ -390,10 +491,24 @@ async function readOnlyCase(work) {
       const answers = await runRound(page, session, 1);
       if (!answers[0].answer?.ran || answers[0].answer.box) problems.push(`exec: ${show(answers[0])}`);
       const list = await loadBack(page, session);
-      expectEqual(problems, "movie: places 1-3", [1, 2, 3].map((i) => `${list.get(`n${i}`)} ${list.get(`p${i}`)}`).join(", "), "Erster 900, Neu 850, Zweiter 800");
+      expectEqual(
+        problems,
+        "movie: places 1-3",
+        [1, 2, 3].map((i) => `${list.get(`n${i}`)} ${list.get(`p${i}`)}`).join(", "),
+        "Erster 900, Neu 850, Zweiter 800",
+      );
       if (where) {
         const places = readPlaces(join(where, "highscore.txt"));
-        expectEqual(problems, "list in the data folder", show(places), show([{ name: "Erster", points: 900 }, { name: "Neu", points: 850 }, { name: "Zweiter", points: 800 }]));
+        expectEqual(
+          problems,
+          "list in the data folder",
+          show(places),
+          show([
+            { name: "Erster", points: 900 },
+            { name: "Neu", points: 850 },
+            { name: "Zweiter", points: 800 },
+          ]),
+        );
       }
       expectEqual(problems, "movie folder unchanged", show(snapshot(cd)), show(before));
       return problems;
@@ -430,7 +545,8 @@ async function concurrentCase(work) {
     const seen = readPlaces(join(dir, "highscore.txt")).map((e) => `${e.name} ${e.points}`);
     const missing = expected.filter((e) => !seen.includes(e));
     const extra = seen.filter((e) => !expected.includes(e));
-    if (missing.length || extra.length || seen.length !== 100) problems.push(`list: ${seen.length} places, missing ${show(missing)}, unexpected ${show(extra)}`);
+    if (missing.length || extra.length || seen.length !== 100)
+      problems.push(`list: ${seen.length} places, missing ${show(missing)}, unexpected ${show(extra)}`);
     return problems;
   });
 }
@@ -452,28 +568,44 @@ async function main() {
   };
   try {
     browser = await launchBrowser({ executablePath: chromiumPath });
-    await check("demo: a name with a blank and umlauts typed, Eintragen clicked: place 1 on disk and on screen; a second entry below it", () => demoCase(caseDir("demo")));
-    await check("SWF 8, TAB form: hs_reset, hs_eintrag, hs2_eintrag, config with a typed umlaut name (UTF-8 on disk), loaded back as typed", () =>
-      formCase(caseDir("tab"), { form: "tab", version: 8, encode: utf8, helperName: "swfhelper.exe" }),
+    await check(
+      "demo: a name with a blank and umlauts typed, Eintragen clicked: place 1 on disk and on screen; a second entry below it",
+      () => demoCase(caseDir("demo")),
     );
-    await check("SWF 5, command-line form, helper under its shipped name: the same, Windows-1252 on disk, loaded back as typed", () =>
-      formCase(caseDir("cmd"), { form: "cmd", version: 5, encode: cp1252, helperName: "C:\\Quiz\\QUIZTOOL.EXE", args: ["--helper-name", "QUIZTOOL.EXE"] }),
+    await check(
+      "SWF 8, TAB form: hs_reset, hs_eintrag, hs2_eintrag, config with a typed umlaut name (UTF-8 on disk), loaded back as typed",
+      () => formCase(caseDir("tab"), { form: "tab", version: 8, encode: utf8, helperName: "swfhelper.exe" }),
     );
-    await check("boxes and notices: the about text, bad points and a list name leaving the folder in turn, another program and a batch file a notice; nothing written; quit ends the program", () =>
-      refusedCase(caseDir("refused")),
+    await check(
+      "SWF 5, command-line form, helper under its shipped name: the same, Windows-1252 on disk, loaded back as typed",
+      () =>
+        formCase(caseDir("cmd"), {
+          form: "cmd",
+          version: 5,
+          encode: cp1252,
+          helperName: "C:\\Quiz\\QUIZTOOL.EXE",
+          args: ["--helper-name", "QUIZTOOL.EXE"],
+        }),
     );
-    await check("fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored; the program ended from outside", () =>
-      windowCase(caseDir("window")),
+    await check(
+      "boxes and notices: the about text, bad points and a list name leaving the folder in turn, another program and a batch file a notice; nothing written; quit ends the program",
+      () => refusedCase(caseDir("refused")),
+    );
+    await check(
+      "fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored; the program ended from outside",
+      () => windowCase(caseDir("window")),
     );
     if (process.getuid?.() === 0) {
-      await check("read-only folder with a shipped list: the entry goes to the data folder, shipped entries kept, the movie sees the new list", () =>
-        readOnlyCase(caseDir("readonly")),
+      await check(
+        "read-only folder with a shipped list: the entry goes to the data folder, shipped entries kept, the movie sees the new list",
+        () => readOnlyCase(caseDir("readonly")),
       );
     } else {
       console.log("skip read-only folder case: needs root to run the program as another user");
     }
-    await check("two pages entering 50 results each and the helper from a shell, on one list at once: nothing lost", () =>
-      concurrentCase(caseDir("concurrent")),
+    await check(
+      "two pages entering 50 results each and the helper from a shell, on one list at once: nothing lost",
+      () => concurrentCase(caseDir("concurrent")),
     );
   } catch (e) {
     results.push(false);
@@ -486,7 +618,9 @@ async function main() {
   if (firstFrames.length) {
     const sorted = [...firstFrames].sort((x, y) => x - y);
     const median = sorted[Math.floor(sorted.length / 2)];
-    console.log(`figure: page start to the movie's first frame: median ${median} ms, min ${sorted[0]} ms, max ${sorted.at(-1)} ms over ${sorted.length} pages (headless, canvas renderer)`);
+    console.log(
+      `figure: page start to the movie's first frame: median ${median} ms, min ${sorted[0]} ms, max ${sorted.at(-1)} ms over ${sorted.length} pages (headless, canvas renderer)`,
+    );
   }
   const passed = results.filter(Boolean).length;
   const failed = results.length - passed;

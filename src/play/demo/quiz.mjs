@@ -185,7 +185,11 @@ function functions() {
       (waiting) => {
         setRoot(waiting, "warten", add(rootVar("warten"), 1));
         waiting.if(less(LOAD_FRAMES, rootVar("warten")), (x) =>
-          x.if(less(rootVar("vorher"), 0), (y) => y.call("fertig", ""), (y) => y.call("nochmal")),
+          x.if(
+            less(rootVar("vorher"), 0),
+            (y) => y.call("fertig", ""),
+            (y) => y.call("nochmal"),
+          ),
         );
       },
     ),
@@ -214,14 +218,24 @@ export function buildQuiz() {
   label("Quiz-Bestenliste", 16, 8, 300, 20, "#ffffff");
   label("Name:", 16, 62, 80);
   place(
-    (ch) => defineEditText(ch, { w: 220, h: 26, font, size: 16, variable: "eingabeName", text: "", kind: "input", maxLength: 30 }, v),
+    (ch) =>
+      defineEditText(
+        ch,
+        { w: 220, h: 26, font, size: 16, variable: "eingabeName", text: "", kind: "input", maxLength: 30 },
+        v,
+      ),
     96,
     58,
     "name",
   );
   label("Punkte:", 16, 98, 80);
   place(
-    (ch) => defineEditText(ch, { w: 100, h: 26, font, size: 16, variable: "eingabePunkte", text: "", kind: "input", maxLength: 9 }, v),
+    (ch) =>
+      defineEditText(
+        ch,
+        { w: 100, h: 26, font, size: 16, variable: "eingabePunkte", text: "", kind: "input", maxLength: 9 },
+        v,
+      ),
     96,
     94,
     "punkte",
@@ -233,7 +247,13 @@ export function buildQuiz() {
   const down = id++;
   tags.push(defineRectangle(down, { w: 130, h: 62, fill: "#1d4e89", line: "#1d4e89" }));
   const caption = id++;
-  tags.push(defineEditText(caption, { w: 130, h: 26, font, size: 18, color: "#ffffff", text: "Eintragen", kind: "label", align: 2 }, v));
+  tags.push(
+    defineEditText(
+      caption,
+      { w: 130, h: 26, font, size: 18, color: "#ffffff", text: "Eintragen", kind: "label", align: 2 },
+      v,
+    ),
+  );
   const button = id++;
   const onRelease = new Actions(v).call("eintragen");
   tags.push(
@@ -248,11 +268,19 @@ export function buildQuiz() {
     placeObject(button, depth++, 334, 58, "eintragen", v),
   );
 
-  place((ch) => defineEditText(ch, { w: 448, h: 24, font, size: 14, color: "#8a3b00", variable: "status", text: "" }, v), 16, 130);
+  place(
+    (ch) => defineEditText(ch, { w: 448, h: 24, font, size: 14, color: "#8a3b00", variable: "status", text: "" }, v),
+    16,
+    130,
+  );
   label("Die besten zehn", 16, 160, 300, 16, "#1d4e89");
   place(
     (ch) =>
-      defineEditText(ch, { w: 448, h: 168, font, size: 14, variable: "liste", text: "Liste wird geladen \u2026", multiline: true }, v),
+      defineEditText(
+        ch,
+        { w: 448, h: 168, font, size: 14, variable: "liste", text: "Liste wird geladen \u2026", multiline: true },
+        v,
+      ),
     16,
     186,
   );

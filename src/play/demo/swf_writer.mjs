@@ -227,10 +227,12 @@ export const or = (x, y) => (a) => a.value(x).op(Op.Not).value(y).op(Op.Not).op(
 export const toNumber = (x) => (a) => a.value(x).op(Op.ToNumber);
 export const toText = (x) => (a) => a.value(x).op(Op.ToString);
 // Joins any number of parts as text.
-export const join = (...parts) => (a) => {
-  a.value(toText(parts[0]));
-  for (const p of parts.slice(1)) a.value(toText(p)).op(Op.StringAdd);
-};
+export const join =
+  (...parts) =>
+  (a) => {
+    a.value(toText(parts[0]));
+    for (const p of parts.slice(1)) a.value(toText(p)).op(Op.StringAdd);
+  };
 export function callFn(name, ...args) {
   return (a) => {
     for (const x of [...args].reverse()) a.value(x);
@@ -334,7 +336,16 @@ export function defineRectangle(id, { w, h, fill, line = null, lineWidth = 1 }) 
   const lineBits = line ? 1 : 0;
   body.ub(4, 1).ub(4, lineBits); // NumFillBits, NumLineBits
   // Style change: move to (0, 0), fill style 0 = 1, line style = 1.
-  body.ub(1, 0).ub(1, 0).ub(1, line ? 1 : 0).ub(1, 0).ub(1, 1).ub(1, 1).ub(5, 1).sb(1, 0).sb(1, 0);
+  body
+    .ub(1, 0)
+    .ub(1, 0)
+    .ub(1, line ? 1 : 0)
+    .ub(1, 0)
+    .ub(1, 1)
+    .ub(1, 1)
+    .ub(5, 1)
+    .sb(1, 0)
+    .sb(1, 0);
   body.ub(1, 1);
   if (line) body.ub(1, 1);
   // Four straight edges: right, down, left, up.
@@ -345,7 +356,13 @@ export function defineRectangle(id, { w, h, fill, line = null, lineWidth = 1 }) 
     [0, -W],
     [1, -H],
   ]) {
-    body.ub(1, 1).ub(1, 1).ub(4, n - 2).ub(1, 0).ub(1, vertical).sb(n, delta);
+    body
+      .ub(1, 1)
+      .ub(1, 1)
+      .ub(4, n - 2)
+      .ub(1, 0)
+      .ub(1, vertical)
+      .sb(n, delta);
   }
   body.ub(1, 0).ub(5, 0); // end of shape
   const fills = Buffer.concat([Buffer.from([1, 0x00]), rgb(fill)]);
@@ -367,7 +384,19 @@ export function defineDeviceFont(id, name, version) {
 // variable: the _root variable the field shows and sets.
 export function defineEditText(
   id,
-  { w, h, font, size = 14, color = "#000000", text = null, variable = "", kind = "dynamic", multiline = false, align = 0, maxLength = 0 },
+  {
+    w,
+    h,
+    font,
+    size = 14,
+    color = "#000000",
+    text = null,
+    variable = "",
+    kind = "dynamic",
+    multiline = false,
+    align = 0,
+    maxLength = 0,
+  },
   version,
 ) {
   let f1 = 0x01 | 0x04; // HasFont, HasTextColor
@@ -400,7 +429,13 @@ export function placeObject(id, depth, x, y, name = null, version = 8) {
 export function defineButton(id, { states, onRelease }) {
   const records = states.map((s) => {
     const flags = (s.hit ? 8 : 0) | (s.down ? 4 : 0) | (s.over ? 2 : 0) | (s.up ? 1 : 0);
-    return Buffer.concat([Buffer.from([flags]), u16(s.id), u16(s.depth), translate(s.x ?? 0, s.y ?? 0), Buffer.from([0])]);
+    return Buffer.concat([
+      Buffer.from([flags]),
+      u16(s.id),
+      u16(s.depth),
+      translate(s.x ?? 0, s.y ?? 0),
+      Buffer.from([0]),
+    ]);
   });
   const chars = Buffer.concat([...records, Buffer.from([0])]);
   // One condition: released over the button (OverDownToOverUp); last record, so size 0.
