@@ -15,6 +15,8 @@
 import { execFile } from "node:child_process";
 import {
   chmodSync,
+  copyFileSync,
+  cpSync,
   chownSync,
   mkdirSync,
   mkdtempSync,
@@ -141,17 +143,36 @@ function expectEqual(problems, what, actual, expected) {
 let browser;
 
 // Runs the program on movie (bytes) saved as <work>/<folder>/<file>, opens its page and hands
-// {page, session, program, dir} to fn; always ends the program and closes the page.
+// {page, session, program, dir} to fn; always ends the program and closes the page. exe and
+// runtimeAt replace the program and the runtime folder (copies another user can reach).
 async function withProgram(
   work,
-  { folder, file, movie, args = [], asUser = null, env = {}, pages = 1, reportsStart = true },
+  {
+    folder,
+    file,
+    movie,
+    args = [],
+    asUser = null,
+    exe = null,
+    runtimeAt = null,
+    env = {},
+    pages = 1,
+    reportsStart = true,
+  },
   fn,
 ) {
   const dir = join(work, folder);
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, file), movie);
   const wrap = asUser === null ? [] : ["setpriv", `--reuid=${asUser}`, `--regid=${asUser}`, "--clear-groups"];
-  const program = await startPlay({ exe: playExe, runtime, movie: join(dir, file), args, env, wrap });
+  const program = await startPlay({
+    exe: exe ?? playExe,
+    runtime: runtimeAt ?? runtime,
+    movie: join(dir, file),
+    args,
+    env,
+    wrap,
+  });
   const opened = [];
   try {
     for (let i = 0; i < pages; i++) {
@@ -465,6 +486,12 @@ async function windowCase(work) {
 
 async function readOnlyCase(work) {
   // An ordinary user's read-only copy of a CD: the folder belongs to root (mode 755).
+  // That user may not reach the build tree (CI's clone can be in root's home): copies in /tmp.
+  const exe = join(work, "bin", "swfhelper-play");
+  mkdirSync(dirname(exe));
+  copyFileSync(playExe, exe);
+  const runtimeAt = join(work, "ruffle");
+  cpSync(runtime, runtimeAt, { recursive: true });
   const cd = join(work, "cd");
   const dir = join(cd, "Quiz");
   mkdirSync(dir, { recursive: true });
@@ -473,7 +500,8 @@ async function readOnlyCase(work) {
   const xdg = join(work, "xdg");
   mkdirSync(xdg);
   chownSync(xdg, OTHER_USER, OTHER_USER);
-  for (const d of [dirname(work), work, cd, dir]) chmodSync(d, 0o755);
+  for (const d of [dirname(work), work, cd, dir, dirname(exe)]) chmodSync(d, 0o755);
+  chmodSync(exe, 0o755);
   const movie = makeExecMovie({
     version: 8,
     sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
@@ -483,7 +511,15 @@ async function readOnlyCase(work) {
   const before = snapshot(cd);
   await withProgram(
     work,
-    { folder: "cd/Quiz", file: "film.swf", movie, asUser: OTHER_USER, env: { XDG_DATA_HOME: xdg, HOME: xdg } },
+    {
+      folder: "cd/Quiz",
+      file: "film.swf",
+      movie,
+      asUser: OTHER_USER,
+      exe,
+      runtimeAt,
+      env: { XDG_DATA_HOME: xdg, HOME: xdg },
+    },
     async ({ page, session, program }) => {
       const problems = [];
       const where = /^Dateien schreibt es in: (\/.*?)(?: \(und daneben\))?$/m.exec(program.output)?.[1];
