@@ -72,8 +72,8 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
-// A file's bytes as the answer, uncompressed: the library would otherwise compress text types for
-// a browser that accepts it, which for the runtime's script takes seconds on a busy machine and
+// `content` as the answer, uncompressed: the library would otherwise compress text types for a
+// browser that accepts it, which for the runtime's script takes seconds on a busy machine and
 // saves nothing on the loopback interface.
 void SetBody(httplib::Response& response, std::string content, const std::string& type) {
   if (content.empty()) {
@@ -89,7 +89,7 @@ void SetBody(httplib::Response& response, std::string content, const std::string
 
 void Answer(httplib::Response& response, int status, const std::string& text) {
   response.status = status;
-  response.set_content(text + "\n", "text/plain; charset=utf-8");
+  SetBody(response, text + "\n", "text/plain; charset=utf-8");
 }
 
 std::string EncodePathSegment(const std::string& segment) {
@@ -294,7 +294,7 @@ void PlayServer::Get(const std::string& rest, const httplib::Request&,
       Answer(response, 404, "Nicht gefunden");
     }
   } else if (rest == "session") {
-    response.set_content(session_json_, "application/json");
+    SetBody(response, session_json_, "application/json");
   } else if (rest.rfind("files/", 0) == 0) {
     std::shared_lock lock(files_mutex_);
     const std::optional<std::string> path = FileForUrl(settings_.exec.places, rest.substr(6));
@@ -345,8 +345,8 @@ void PlayServer::Exec(const httplib::Request& request, httplib::Response& respon
         {"icon", answer.box->icon}, {"title", answer.box->title}, {"text", answer.box->text}};
   }
   if (answer.notice) json["notice"] = *answer.notice;
-  response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                       "application/json");
+  SetBody(response, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+          "application/json");
 }
 
 }  // namespace swf::play

@@ -30,7 +30,7 @@ class PlayServerTest : public ::testing::Test {
   void SetUp() override {
     tree_.Write("disk/Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
     tree_.Write("disk/other.txt", "secret");
-    tree_.Write("runtime/ruffle.js", "// runtime");
+    tree_.Write("runtime/ruffle.js", "// runtime" + std::string(4000, ' '));
     tree_.Write("runtime/core.wasm", "\0asm");
     symlink((tree_.root() + "/disk").c_str(), (tree_.root() + "/disk/Quiz/up").c_str());
   }
@@ -144,7 +144,8 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
       {"files/Quizconfig.dat", 200, "&k=v\r\n", "application/octet-stream"},
       {"files/Quiz/quiz.swf", 200, tree_.Read("disk/Quiz/quiz.swf"),
        "application/x-shockwave-flash"},
-      {"ruffle/ruffle.js", 200, "// runtime", "text/javascript; charset=utf-8"},
+      {"ruffle/ruffle.js", 200, "// runtime" + std::string(4000, ' '),
+       "text/javascript; charset=utf-8"},
       {"ruffle/core.wasm", 200, tree_.Read("runtime/core.wasm"), "application/wasm"},
       {"ruffle/../disk/other.txt", 404, "", ""},
       {"ruffle/.hidden", 404, "", ""},
@@ -156,8 +157,11 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
       {"nothing", 404, "", ""},
   };
   for (const auto& c : cases) {
-    const httplib::Result result = Get(c.rest);
+    // As a browser asks; on the loopback interface compressing costs time and saves nothing.
+    const httplib::Result result =
+        Client().Get(Path(c.rest).c_str(), {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_TRUE(result) << c.rest;
+    EXPECT_EQ(result->get_header_value("Content-Encoding"), "") << c.rest;
     EXPECT_EQ(result->status, c.status) << c.rest;
     EXPECT_EQ(result->get_header_value("Cache-Control"), "no-store") << c.rest;
     if (c.status == 200) {
