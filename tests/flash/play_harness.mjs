@@ -15,7 +15,11 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
-  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
+  // A program that cannot be started at all ends as "error" instead of "exit".
+  const exited = new Promise((resolve) => {
+    child.on("exit", (code, signal) => resolve(code ?? signal));
+    child.on("error", (e) => resolve(e.code ?? e.message));
+  });
   let exitCode;
   exited.then((c) => {
     exitCode = c;

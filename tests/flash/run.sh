@@ -83,22 +83,24 @@ failed=0
 status=0
 # Runs one test script with a time bound; adds its closing "N passed, N failed" to the totals.
 run_part() {
-  local limit="$1" script="$2" log rc
+  local limit="$1" script="$2" log rc line
   log="$(mktemp)"
   timeout -k 10 "$limit" node "$script" | tee "$log"
   rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || status=1
+  line="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)"
+  rm -f "$log"
   if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
     echo "$script stopped after $limit s"
     failed=$((failed + 1))
-  elif line="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)"; then
+  elif [ -z "$line" ]; then
+    echo "$script ended ($rc) without its closing line"
+    failed=$((failed + 1))
+  else
     passed=$((passed + ${line%% passed*}))
     line="${line#* passed, }"
     failed=$((failed + ${line%% failed}))
-  else
-    failed=$((failed + 1))
   fi
-  rm -f "$log"
-  [ "$rc" -eq 0 ] || status=1
 }
 
 echo "== files written by swfhelper, loaded by the runtime"
