@@ -24,7 +24,12 @@ for group in "$@"; do
       german_locale=yes
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    play) packages+=(libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev nodejs npm) ;;
+    play)
+      packages+=(libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev)
+      # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
+      command -v npm >/dev/null 2>&1 || packages+=(npm)
+      ;;
     packages) packages+=(dpkg-dev file lintian mandoc) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
