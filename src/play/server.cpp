@@ -1,8 +1,11 @@
 #include "play/server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -85,6 +88,36 @@ void SetBody(httplib::Response& response, std::string content, const std::string
                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
                                   return sink.write(body->data() + offset, length);
                                 });
+}
+
+// A runtime file, sent as it is read (the runtime's two modules are 14 MB each; several pages
+// loading them at once would otherwise hold them all in memory). False when it cannot be opened.
+bool StreamFile(httplib::Response& response, const std::string& path, const std::string& type) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  if (info.st_size == 0) {
+    close(fd);
+    response.set_content("", type.c_str());
+    return true;
+  }
+  const std::shared_ptr<int> file(new int(fd), [](int* f) {
+    close(*f);
+    delete f;
+  });
+  response.set_content_provider(static_cast<size_t>(info.st_size), type.c_str(),
+                                [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  char buffer[64 * 1024];
+                                  const ssize_t got =
+                                      pread(*file, buffer, std::min(length, sizeof buffer),
+                                            static_cast<off_t>(offset));
+                                  return got > 0 && sink.write(buffer, static_cast<size_t>(got));
+                                });
+  return true;
 }
 
 void Answer(httplib::Response& response, int status, const std::string& text) {
@@ -284,13 +317,8 @@ void PlayServer::Get(const std::string& rest, const httplib::Request&,
     page_file(rest.substr(5));
   } else if (rest.rfind("ruffle/", 0) == 0) {
     const std::string name = rest.substr(7);
-    std::string content;
-    struct stat info {};
-    const std::string path = settings_.runtime_dir + "/" + name;
-    if (PlainName(name) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ReadWholeFile(path, content)) {
-      SetBody(response, std::move(content), ContentType(name));
-    } else {
+    if (!PlainName(name) ||
+        !StreamFile(response, settings_.runtime_dir + "/" + name, ContentType(name))) {
       Answer(response, 404, "Nicht gefunden");
     }
   } else if (rest == "session") {

@@ -31,7 +31,7 @@ class PlayServerTest : public ::testing::Test {
     tree_.Write("disk/Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
     tree_.Write("disk/other.txt", "secret");
     tree_.Write("runtime/ruffle.js", "// runtime" + std::string(4000, ' '));
-    tree_.Write("runtime/core.wasm", "\0asm");
+    tree_.Write("runtime/core.wasm", std::string("\0asm\1\0\0\0", 8));
     symlink((tree_.root() + "/disk").c_str(), (tree_.root() + "/disk/Quiz/up").c_str());
   }
 
