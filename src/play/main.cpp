@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
         "sie).");
   }
 
-  // Signals are taken by one thread of their own; every other thread blocks them.
+  // Signals are taken by one thread of their own; every other thread blocks them. A shell starts
+  // a background job with SIGINT ignored, and a system may drop an ignored signal even while it
+  // is blocked (POSIX leaves that open), so that sigwait would never see it.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
