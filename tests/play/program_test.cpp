@@ -53,6 +53,10 @@ bool ReadUntil(int fd, const std::string& text, std::string& output) {
   return true;
 }
 
+void ReadToEnd(int fd, std::string& output) {
+  ReadUntil(fd, std::string(1, '\0'), output);  // the program prints no zero byte
+}
+
 TEST(Program, PrintsWhereItIsAndEndsOnInterruptOrTerminate) {
   TempTree tree;
   tree.Write("Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
@@ -70,7 +74,7 @@ TEST(Program, PrintsWhereItIsAndEndsOnInterruptOrTerminate) {
       EXPECT_NE(output.find("Dateien schreibt es in: " + tree.root() + "/Quiz/"), std::string::npos)
           << output;
       kill(child.pid, signal_number);
-      ReadUntil(child.out, "\n\n", output);  // to the end of its output
+      ReadToEnd(child.out, output);
       close(child.out);
       int status = 0;
       ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
@@ -104,7 +108,7 @@ TEST(Program, RefusesWhatItCannotPlay) {
     const Child child = Start(c.args, false);
     ASSERT_GT(child.pid, 0);
     std::string output;
-    ReadUntil(child.out, "\n\n\n", output);  // all of it
+    ReadToEnd(child.out, output);
     close(child.out);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
