@@ -14,6 +14,8 @@ work="${1:-$root/build/reproducible}"
 identity=(-DSWFHELPER_WEB_ADDRESS=https://swfhelper.example.net
           "-DSWFHELPER_PACKAGE_CONTACT=swfhelper Maintainer <maintainer@swfhelper.example.net>")
 rm -rf "$work"
+# The packages carry the Flash runtime for swfhelper-play, pinned and checked.
+"$root/scripts/ruffle.sh"
 
 # One build of everything, in $1; lists its artifacts, relative to $1, in $1/artifacts.txt.
 build() {
@@ -23,7 +25,7 @@ build() {
     cmake --build "$dir/$preset" >/dev/null
     (cd "$dir/$preset" && cpack >/dev/null)
   done
-  (cd "$dir" && ls package/swfhelper package/*.deb package/*.tar.gz \
+  (cd "$dir" && ls package/swfhelper package/src/play/swfhelper-play package/*.deb package/*.tar.gz \
      package-mingw64/swfhelper.exe package-mingw64/*.zip \
      package-mingw32/swfhelper.exe package-mingw32/*.zip) >"$dir/artifacts.txt"
 }
@@ -58,7 +60,8 @@ deb=$(ls "$first"/package/*.deb)
 lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1) || status=1
 printf '%s\n' "$lintian_out" | grep -v 'running with root privileges' || true
 echo "== mandoc -T lint"
-mandoc -T lint "$root/man/swfhelper.1" "$first/package/man/swfhelper.1" || status=1
+mandoc -T lint "$root/man/swfhelper.1" "$first/package/man/swfhelper.1" \
+  "$root/man/swfhelper-play.1" "$first/package/man/swfhelper-play.1" || status=1
 
 [ $status -eq 0 ] && echo "ok: two builds, identical artifacts; lintian and mandoc clean"
 exit $status

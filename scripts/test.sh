@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-"$root/scripts/deps.sh" test fuzz windows packages
+"$root/scripts/deps.sh" test fuzz windows packages play
 
 for preset in dev asan; do
   echo "== $preset: build and test"

@@ -1,4 +1,4 @@
-// Writes a tiny AVM1 movie that loads one variables file into _level0 and reports what it sees.
+// Writes tiny AVM1 movies that load a variables file into _level0 and report what they see.
 //
 // The movie calls loadVariablesNum(url, 0). Once the file is in, it enumerates _level0 with
 // for..in and hands every name and value to the page, one fscommand per item:
@@ -17,6 +17,10 @@
 // The movie keeps its loop state in registers, so the only name it adds to _level0 itself is
 // onData (in the "ondata" variant); the page knows that name.
 //
+// makeExecMovie() makes the movies for swfhelper-play's tests: they start swfhelper through
+// fscommand("exec", ...) and load the files back (see there).
+//
+// The assembler and the tags are in src/play/demo/swf_writer.mjs, shared with the demo movie.
 // Node standard library only. As a command:
 //   node make_swf.mjs out.swf --swf-version 8 --url /data/list.txt [--wait ondata|marker]
 //                             [--marker ok] [--use-codepage] [--probe ok]
@@ -24,135 +28,24 @@
 import { writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
-// ---------------------------------------------------------------------------------------------
-// Action assembler: a list of actions with labels; If/Jump targets are resolved at the end.
-
-const Op = {
-  Play: 0x06,
-  Stop: 0x07,
-  Not: 0x12,
-  Pop: 0x17,
-  GetVariable: 0x1c,
-  SetVariable: 0x1d,
-  Enumerate: 0x46,
-  Equals2: 0x49,
-  CallFunction: 0x3d,
-  GetMember: 0x4e,
-  SetMember: 0x4f,
-  GotoFrame: 0x81,
-  StoreRegister: 0x87,
-  Push: 0x96,
-  Jump: 0x99,
-  GetUrl2: 0x9a,
-  DefineFunction: 0x9b,
-  If: 0x9d,
-};
-
-// GetURL2 flag bits: load variables into a level or clip.
-const GETURL2_LOAD_VARIABLES = 0x80;
-
-function u16(n) {
-  const b = Buffer.alloc(2);
-  b.writeUInt16LE(n);
-  return b;
-}
-
-function u32(n) {
-  const b = Buffer.alloc(4);
-  b.writeUInt32LE(n);
-  return b;
-}
-
-function cstr(s) {
-  // Only ASCII goes into these movies, so the SWF version's string encoding does not matter.
-  if (!/^[\x01-\x7f]*$/.test(s)) throw new Error(`movie strings must be ASCII: ${JSON.stringify(s)}`);
-  return Buffer.concat([Buffer.from(s, "latin1"), Buffer.from([0])]);
-}
-
-// Push values: strings, null, undefined, booleans, small integers, or {reg: n}.
-function pushItem(v) {
-  if (typeof v === "string") return Buffer.concat([Buffer.from([0]), cstr(v)]);
-  if (v === null) return Buffer.from([2]);
-  if (v === undefined) return Buffer.from([3]);
-  if (typeof v === "object" && "reg" in v) return Buffer.from([4, v.reg]);
-  if (typeof v === "boolean") return Buffer.from([5, v ? 1 : 0]);
-  if (Number.isInteger(v)) return Buffer.concat([Buffer.from([7]), u32(v >>> 0)]);
-  throw new Error(`cannot push ${String(v)}`);
-}
-
-function action(code, body = Buffer.alloc(0)) {
-  if (code < 0x80) return Buffer.from([code]);
-  return Buffer.concat([Buffer.from([code]), u16(body.length), body]);
-}
-
-class Actions {
-  constructor() {
-    this.items = []; // Buffer, {label}, or {branch: code, to: label}
-  }
-  op(code, body) {
-    this.items.push(action(code, body));
-    return this;
-  }
-  push(...values) {
-    return this.op(Op.Push, Buffer.concat(values.map(pushItem)));
-  }
-  label(name) {
-    this.items.push({ label: name });
-    return this;
-  }
-  branch(code, to) {
-    this.items.push({ branch: code, to });
-    return this;
-  }
-  ifTrue(to) {
-    return this.branch(Op.If, to);
-  }
-  jump(to) {
-    return this.branch(Op.Jump, to);
-  }
-  storeRegister(n) {
-    return this.op(Op.StoreRegister, Buffer.from([n]));
-  }
-  getUrl2(flags) {
-    return this.op(Op.GetUrl2, Buffer.from([flags]));
-  }
-  gotoFrame(zeroBased) {
-    return this.op(Op.GotoFrame, u16(zeroBased));
-  }
-  // An anonymous function (DefineFunction, SWF 5) without parameters; leaves it on the stack.
-  defineFunction(body) {
-    const code = body.bytes();
-    this.items.push(
-      Buffer.concat([action(Op.DefineFunction, Buffer.concat([cstr(""), u16(0), u16(code.length)])), code]),
-    );
-    return this;
-  }
-  bytes() {
-    // Every branch is 5 bytes (code, length 2, offset 2), so positions are known in one pass.
-    const at = new Map();
-    let pos = 0;
-    for (const item of this.items) {
-      if (Buffer.isBuffer(item)) pos += item.length;
-      else if ("label" in item) at.set(item.label, pos);
-      else pos += 5;
-    }
-    const out = [];
-    pos = 0;
-    for (const item of this.items) {
-      if (Buffer.isBuffer(item)) {
-        out.push(item);
-        pos += item.length;
-      } else if ("branch" in item) {
-        if (!at.has(item.to)) throw new Error(`no label ${item.to}`);
-        pos += 5;
-        const offset = Buffer.alloc(2);
-        offset.writeInt16LE(at.get(item.to) - pos);
-        out.push(action(item.branch, offset));
-      }
-    }
-    return Buffer.concat(out);
-  }
-}
+import {
+  Actions,
+  add,
+  defineButton,
+  defineDeviceFont,
+  defineEditText,
+  defineRectangle,
+  doAction,
+  equals,
+  get,
+  GETURL2_LOAD_VARIABLES,
+  join,
+  less,
+  makeSwf,
+  Op,
+  placeObject,
+  showFrame,
+} from "../../src/play/demo/swf_writer.mjs";
 
 // fscommand(command, <value on top of the stack>): GetURL2 with "FSCommand:" + command.
 // The caller has pushed the URL string before the value.
@@ -183,32 +76,6 @@ function loadVariablesNum(a, url) {
   return a.push(url, "_level0").getUrl2(GETURL2_LOAD_VARIABLES);
 }
 
-// ---------------------------------------------------------------------------------------------
-// SWF container.
-
-function tag(code, body = Buffer.alloc(0)) {
-  if (body.length < 0x3f) return Buffer.concat([u16((code << 6) | body.length), body]);
-  return Buffer.concat([u16((code << 6) | 0x3f), u32(body.length), body]);
-}
-
-const Tag = { End: 0, ShowFrame: 1, SetBackgroundColor: 9, DoAction: 12, FileAttributes: 69 };
-
-function doAction(a) {
-  return tag(Tag.DoAction, Buffer.concat([a.bytes(), Buffer.from([0])]));
-}
-
-// RECT with xmin = ymin = 0, in twips.
-function rect(widthTwips, heightTwips) {
-  const values = [0, widthTwips, 0, heightTwips];
-  const nbits = Math.max(...values.map((v) => v.toString(2).length)) + 1; // signed fields
-  let bits = nbits.toString(2).padStart(5, "0");
-  for (const v of values) bits += v.toString(2).padStart(nbits, "0");
-  bits = bits.padEnd(Math.ceil(bits.length / 8) * 8, "0");
-  const out = Buffer.alloc(bits.length / 8);
-  for (let i = 0; i < out.length; i++) out[i] = parseInt(bits.slice(i * 8, i * 8 + 8), 2);
-  return out;
-}
-
 export function makeMovie({ version, url, wait = "ondata", marker = "ok", useCodepage = false, probe = null }) {
   if (!Number.isInteger(version) || version < 5 || version > 10) throw new Error("SWF version 5..10");
   if (!url) throw new Error("url is required");
@@ -217,45 +84,152 @@ export function makeMovie({ version, url, wait = "ondata", marker = "ok", useCod
   if (wait !== "ondata" && wait !== "marker") throw new Error(`unknown wait ${wait}`);
 
   const tags = [];
-  // SWF 8 and later expect FileAttributes first; 0x01 asks for network access.
-  if (version >= 8) tags.push(tag(Tag.FileAttributes, u32(0x01)));
-  tags.push(tag(Tag.SetBackgroundColor, Buffer.from([0xff, 0xff, 0xff])));
-
-  const first = new Actions();
+  const first = new Actions(version);
   if (useCodepage) first.push("System").op(Op.GetVariable).push("useCodepage", true).op(Op.SetMember);
   if (wait === "ondata") {
     // _level0.onData = function () { report }; loadVariablesNum(url, 0); stop();
     first.push("_level0").op(Op.GetVariable).push("onData");
-    first.defineFunction(reportAll(new Actions(), { probe }));
+    first.defineFunction(reportAll(new Actions(version), { probe }));
     first.op(Op.SetMember);
     loadVariablesNum(first, url);
     first.op(Op.Stop);
-    tags.push(doAction(first), tag(Tag.ShowFrame));
+    tags.push(doAction(first), showFrame());
   } else {
     // Frame 1 loads; frame 2 reports and stops once the marker is there; frame 3 goes back to 2.
     loadVariablesNum(first, url);
-    tags.push(doAction(first), tag(Tag.ShowFrame));
-    const second = new Actions();
-    second.push("_level0").op(Op.GetVariable).push(marker).op(Op.GetMember);
-    second.push(undefined).op(Op.Equals2).ifTrue("wait");
-    reportAll(second, { probe });
-    second.op(Op.Stop);
-    second.label("wait");
-    tags.push(doAction(second), tag(Tag.ShowFrame));
-    const third = new Actions().gotoFrame(1).op(Op.Play);
-    tags.push(doAction(third), tag(Tag.ShowFrame));
+    tags.push(doAction(first), showFrame(), ...markerFrames(version, marker, probe));
   }
-  tags.push(tag(Tag.End));
+  return makeSwf({ version, width: 100, height: 100, tags });
+}
 
-  const frameCount = wait === "ondata" ? 1 : 3;
-  const afterLength = Buffer.concat([
-    rect(100 * 20, 100 * 20),
-    Buffer.from([0, 30]), // 30 frames per second (8.8 fixed point)
-    u16(frameCount),
-    ...tags,
-  ]);
-  const header = Buffer.concat([Buffer.from("FWS", "latin1"), Buffer.from([version])]);
-  return Buffer.concat([header, u32(8 + afterLength.length), afterLength]);
+// Frames 2 and 3 of a movie that waits for a marker: 2 reports and stops once the marker is
+// there, 3 goes back to 2.
+function markerFrames(version, marker, probe) {
+  const second = new Actions(version);
+  second.push("_level0").op(Op.GetVariable).push(marker).op(Op.GetMember);
+  second.push(undefined).op(Op.Equals2).ifTrue("wait");
+  reportAll(second, { probe });
+  second.op(Op.Stop);
+  second.label("wait");
+  const third = new Actions(version).gotoFrame(1).op(Op.Play);
+  return [doAction(second), showFrame(), doAction(third), showFrame()];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Movies for swfhelper-play: they start swfhelper through fscommand("exec", ...) and load back.
+
+// The layout of an exec movie, in stage pixels: where a test clicks and types.
+export const EXEC_MOVIE = {
+  width: 400,
+  height: 300,
+  input: { x: 200, y: 30 }, // the text field "eingabe"
+  run: { x: 100, y: 120 }, // button "Ausführen": sends the execs
+  load: { x: 300, y: 120 }, // button "Laden": loads url and reports it (k/v ... done)
+};
+
+// A movie that sends exec lines and then loads files back, as a quiz does.
+//
+// Frame 1 reports fscommand("start", ""). The button "Ausführen" sends `sends` in order and then
+// reports fscommand("gesendet", n); `auto` sends them from frame 1 at once; with `rounds` (a list
+// of such lists) the k-th click sends the k-th round. Each entry is a list
+// of parts joined into one exec line (strings, {typed: true} for the text typed into the field
+// "eingabe", {counter: true} for the round 1..repeat), or {command, args} for another
+// fscommand. repeat: n sends everything n times.
+// Each click on "Laden" loads the next of `loads` ({url, marker}) into _level0 and reports it as
+// makeMovie's movies do (k/v ... done); wait "ondata" for SWF 6 and later, else "marker".
+export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [], wait, auto = false, repeat = 1 }) {
+  wait ??= version >= 6 ? "ondata" : "marker";
+  const L = EXEC_MOVIE;
+  const font = 1;
+  const tags = [defineDeviceFont(font, "_sans", version)];
+  const field = 2;
+  tags.push(
+    defineEditText(field, { w: 380, h: 30, font, size: 16, variable: "eingabe", text: "", kind: "input" }, version),
+    placeObject(field, 1, 10, 15, "feld", version),
+  );
+
+  // senden(): the next round, each entry `repeat` times.
+  const send = new Actions(version);
+  send.if(equals(get("runde"), undefined), (a) => a.set("runde", 0));
+  rounds.forEach((entries, k) =>
+    send.if(equals(get("runde"), k), (r) => {
+      r.set("zaehler", 1);
+      r.while(less(get("zaehler"), repeat + 1), (a) => {
+        for (const entry of entries) {
+          if (!Array.isArray(entry)) {
+            a.fscommand(entry.command, entry.args ?? "");
+            continue;
+          }
+          const values = entry.map((p) => (typeof p === "string" ? p : p.typed ? get("eingabe") : get("zaehler")));
+          a.fscommand("exec", join(...values, ""));
+        }
+        a.set("zaehler", add(get("zaehler"), 1));
+      });
+      r.fscommand("gesendet", entries.length * repeat);
+    }),
+  );
+  send.set("runde", add(get("runde"), 1));
+
+  // The k-th click loads loads[k]; with a marker, frames 2-3 wait for it.
+  const load = new Actions(version);
+  load.if(equals(get("geladen"), undefined), (a) => a.set("geladen", 0));
+  loads.forEach(({ url, marker = "ok" }, k) => {
+    load.if(equals(get("geladen"), k), (a) => {
+      a.push("_level0").op(Op.GetVariable).push(marker, undefined).op(Op.SetMember);
+      a.set("marke", marker);
+      loadVariablesNum(a, url);
+      if (wait === "marker") a.gotoFrame(1).op(Op.Play);
+    });
+  });
+  load.set("geladen", add(get("geladen"), 1));
+
+  let id = 3;
+  const button = (x, y, text, actions, depth) => {
+    const box = id++;
+    const caption = id++;
+    const b = id++;
+    tags.push(
+      defineRectangle(box, { w: 180, h: 80, fill: "#cfe0f5", line: "#1d4e89" }),
+      defineEditText(caption, { w: 180, h: 26, font, size: 16, text, kind: "label", align: 2 }, version),
+      defineButton(b, {
+        states: [
+          { id: box, depth: 1, up: true, over: true, down: true, hit: true },
+          { id: caption, depth: 2, y: 27, up: true, over: true, down: true },
+        ],
+        onRelease: actions,
+      }),
+      placeObject(b, depth, x - 90, y - 40, null, version),
+    );
+  };
+  button(L.run.x, L.run.y, "Ausführen", new Actions(version).call("senden"), 2);
+  button(L.load.x, L.load.y, "Laden", load, 3);
+
+  const first = new Actions(version);
+  first.defineFunction(send, { name: "senden" });
+  first.fscommand("start", "");
+  if (wait === "ondata") {
+    first.push("_level0").op(Op.GetVariable).push("onData");
+    first.defineFunction(reportAll(new Actions(version)));
+    first.op(Op.SetMember);
+  }
+  if (auto) first.call("senden");
+  first.op(Op.Stop);
+  tags.push(doAction(first), showFrame());
+  if (wait === "marker") tags.push(...waitFrames(version));
+  return makeSwf({ version, width: L.width, height: L.height, tags });
+}
+
+// Frames 2 and 3 of an exec movie: 2 reports and stops once the variable named by _root.marke
+// is there, 3 goes back to 2.
+function waitFrames(version) {
+  const second = new Actions(version);
+  second.push("_level0").op(Op.GetVariable).value(get("marke")).op(Op.GetMember);
+  second.push(undefined).op(Op.Equals2).ifTrue("wait");
+  reportAll(second);
+  second.op(Op.Stop);
+  second.label("wait");
+  const third = new Actions(version).gotoFrame(1).op(Op.Play);
+  return [doAction(second), showFrame(), doAction(third), showFrame()];
 }
 
 function main(argv) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Flash runtime test: installs what it needs when missing, then runs flash_test.mjs.
+# Flash runtime tests: installs what they need when missing, then runs flash_test.mjs (files
+# written by swfhelper, loaded by the runtime) and play_test.mjs (swfhelper-play's page).
 #
-#   SWFHELPER_EXE   the program to test (default: build/dev/swfhelper under the repository root)
-#   CHROMIUM        the browser (default: /usr/bin/chromium, installed with apt-get when missing)
+#   SWFHELPER_EXE       the helper (default: build/dev/swfhelper under the repository root)
+#   SWFHELPER_PLAY_EXE  swfhelper-play (default: src/play/swfhelper-play in the helper's build)
+#   CHROMIUM            the browser (default: /usr/bin/chromium, installed with apt-get when missing)
 #
-# Exits non-zero on any failure; the last line of the output is "N passed, N failed".
+# Exits non-zero on any failure; the last line of the output is "N passed, N failed" (both
+# tests together).
 set -u
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -59,19 +62,50 @@ if ! pinned_ok; then
   pinned_ok || fail_setup "node_modules does not hold the versions in package.json"
 fi
 
-# A relative SWFHELPER_EXE is taken from the caller's directory; the default from the root.
+# Relative program paths are taken from the caller's directory; the defaults from the root.
 if [ -n "${SWFHELPER_EXE:-}" ]; then
   exe="$(realpath -m -- "$SWFHELPER_EXE")"
 else
   exe="$root/build/dev/swfhelper"
 fi
 [ -x "$exe" ] || fail_setup "no program at $exe (build it first, or set SWFHELPER_EXE)"
+if [ -n "${SWFHELPER_PLAY_EXE:-}" ]; then
+  play_exe="$(realpath -m -- "$SWFHELPER_PLAY_EXE")"
+else
+  play_exe="$(dirname "$exe")/src/play/swfhelper-play"
+fi
+[ -x "$play_exe" ] || fail_setup "no swfhelper-play at $play_exe (build the target swfhelper-play, or set SWFHELPER_PLAY_EXE)"
 
 cd "$here" || fail_setup "cd $here"
-SWFHELPER_EXE="$exe" PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 timeout -k 10 150 node flash_test.mjs
-rc=$?
-if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
-  echo "flash test stopped after 150 s"
-  echo "0 passed, 1 failed"
-fi
-exit "$rc"
+export SWFHELPER_EXE="$exe" SWFHELPER_PLAY_EXE="$play_exe" PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+passed=0
+failed=0
+status=0
+# Runs one test script with a time bound; adds its closing "N passed, N failed" to the totals.
+run_part() {
+  local limit="$1" script="$2" log rc line
+  log="$(mktemp)"
+  timeout -k 10 "$limit" node "$script" | tee "$log"
+  rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || status=1
+  line="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)"
+  rm -f "$log"
+  if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+    echo "$script stopped after $limit s"
+    failed=$((failed + 1))
+  elif [ -z "$line" ]; then
+    echo "$script ended ($rc) without its closing line"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + ${line%% passed*}))
+    line="${line#* passed, }"
+    failed=$((failed + ${line%% failed}))
+  fi
+}
+
+echo "== files written by swfhelper, loaded by the runtime"
+run_part 150 flash_test.mjs
+echo "== swfhelper-play: movies in its page, driven as a person would"
+run_part 420 play_test.mjs
+echo "$passed passed, $failed failed"
+exit "$status"

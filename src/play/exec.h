@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "play/places.h"
+#include "play/play_platform.h"
+
+namespace swf::play {
+
+struct ExecSettings {
+  Places places;
+  std::vector<std::string> helper_names;  // --helper-name
+  bool windows_1252 = false;              // text arguments go into files as Windows-1252
+};
+
+// What an exec did, as the page is told.
+struct ExecAnswer {
+  bool ran = false;
+  std::optional<int> exit_code;
+  std::optional<Box> box;
+  std::optional<std::string> notice;
+};
+
+// Carries out one exec line (UTF-8) as the helper would in the movie's folder. The caller makes
+// sure no other exec of this program runs at the same time.
+ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system);
+
+}  // namespace swf::play

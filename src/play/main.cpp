@@ -1,0 +1,139 @@
+// swfhelper-play: plays a Flash movie in the browser and carries out its calls to swfhelper.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "play/options.h"
+#include "play/server.h"
+#include "play/setup.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace swf::play;
+
+int Fail(const std::string& text) {
+  std::cerr << "swfhelper-play: " << text << "\n";
+  return 1;
+}
+
+// Opens `address` in the user's browser; says so when that does not work.
+void OpenBrowser(const std::string& address) {
+#ifdef __APPLE__
+  const char* opener = "open";
+#else
+  const char* opener = "xdg-open";
+#endif
+  std::thread([address, opener] {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = opener;
+    std::string argument = address;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    const bool started = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      std::cout << "Der Browser ließ sich nicht öffnen: die Adresse oben im Browser öffnen."
+                << std::endl;
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<Options> options =
+      ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::cerr << "swfhelper-play: " << error << "\n\n" << PlayUsageText();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << PlayUsageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "swfhelper-play " SWFHELPER_VERSION "\n";
+    return 0;
+  }
+
+  char* real = realpath(options->movie.c_str(), nullptr);
+  if (real == nullptr) return Fail("Der Film " + options->movie + " ist nicht zu finden.");
+  const std::string movie = real;
+  free(real);
+  std::ifstream in(movie, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return Fail("Der Film " + movie + " lässt sich nicht lesen.");
+  const std::optional<SwfHeader> header = ParseSwfHeader(bytes.str(), error);
+  if (!header) return Fail(movie + ": " + error);
+
+  const std::optional<Places> places = PlacesFor(movie, options->data_dir, error);
+  if (!places) return Fail(error);
+  const std::optional<std::string> runtime =
+      FindRuntime(options->runtime_dir, SWFHELPER_PLAY_BUILD_RUNTIME);
+  if (!runtime) {
+    return Fail(
+        "Die Flash-Laufzeit (Ruffle) ist nicht zu finden. Mit --runtime ORDNER oder "
+        "SWFHELPER_RUFFLE_DIR den Ordner mit ruffle.js angeben (scripts/ruffle.sh installiert "
+        "sie).");
+  }
+
+  // Signals are taken by one thread of their own; every other thread blocks them. A shell starts
+  // a background job with SIGINT ignored, and a system may drop an ignored signal even while it
+  // is blocked (POSIX leaves that open), so that sigwait would never see it.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::unique_ptr<swf::Platform> system = swf::MakeSystemPlatform(argc, argv);
+  ServerSettings settings;
+  settings.exec.places = *places;
+  settings.exec.helper_names = options->helper_names;
+  settings.exec.windows_1252 = header->version <= 5 || options->codepage;
+  settings.movie_name = movie.substr(movie.rfind('/') + 1);
+  settings.header = *header;
+  settings.runtime_dir = *runtime;
+  settings.token = MakeToken();
+  PlayServer server(settings, *system);
+  if (server.Bind(options->port) < 0) {
+    return Fail(options->port == 0 ? "Kein freier Port zu finden."
+                                   : "Port " + std::to_string(options->port) + " ist belegt.");
+  }
+
+  std::thread([&server, signals] {
+    int number = 0;
+    sigwait(&signals, &number);
+    server.Stop("Beendet.");
+  }).detach();
+
+  std::cout << "Film: " << movie << " (Flash " << header->version << ", "
+            << (settings.exec.windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
+            << "Dateien schreibt es in: " << places->WorkFolder() << "/ (und daneben)\n"
+            << "Adresse: " << server.Address() << "\n"
+            << "Beenden mit Strg+C" << std::endl;
+  if (options->open_browser) OpenBrowser(server.Address());
+  server.Run();
+  std::cout << server.EndReason() << std::endl;
+  return 0;
+}

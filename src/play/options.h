@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace swf::play {
+
+struct Options {
+  int port = 0;  // 0: a free one
+  bool open_browser = true;
+  std::string data_dir;  // --data; empty: only when the movie's folder cannot be written
+  std::vector<std::string> helper_names;
+  bool codepage = false;
+  std::string runtime_dir;  // --runtime
+  std::string movie;
+  bool help = false;
+  bool version = false;
+};
+
+// The options of a command line (without the program name); nullopt and `error` (German) when
+// they are wrong.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// The text --help shows.
+std::string PlayUsageText();
+
+}  // namespace swf::play

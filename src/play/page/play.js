@@ -1,0 +1,339 @@
+// Plays the movie named by the server's session in the Flash runtime and carries out its
+// fscommands: exec (through the server), quit, fullscreen, allowscale, showmenu.
+//
+// What happened is kept in window.swfhelperPlay.events ({type, t, ...}, t in ms since the page
+// started loading), so a test or a curious person can see every fscommand and every answer.
+"use strict";
+
+(() => {
+  const HEARTBEAT_MS = 5000;
+  const NOTICE_MS = 8000;
+
+  // The runtime starts the movie at once: no splash, no click-to-play, no unmute overlay (sound
+  // begins with the first click where the browser wants a gesture). Script access lets the
+  // movie's fscommand reach this page.
+  const RUNTIME_CONFIG = {
+    allowScriptAccess: true,
+    autoplay: "on",
+    unmuteOverlay: "hidden",
+    splashScreen: false,
+    warnOnUnsupportedContent: false,
+    showSwfDownload: false,
+    allowFullscreen: true,
+    letterbox: "on",
+    scale: "showAll",
+    contextMenu: "on",
+    logLevel: "warn",
+  };
+
+  // A movie may send an fscommand every frame: the record keeps the newest ones only.
+  const MAX_EVENTS = 20000;
+  const events = [];
+  window.swfhelperPlay = { events };
+  const record = (type, detail = {}) => {
+    if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
+    events.push({ type, t: Math.round(performance.now()), ...detail });
+  };
+
+  const stage = document.getElementById("buehne");
+  let session = null;
+  let player = null;
+  let ended = false;
+
+  // ---------------------------------------------------------------------------------------------
+  // Talking to the server (same origin: the browser adds the Origin header the server wants).
+
+  function post(path, body = "") {
+    return fetch(path, { method: "POST", body, cache: "no-store", credentials: "same-origin" });
+  }
+
+  // exec lines run one after the other, in the order the movie sent them, as a projector
+  // starts them one after the other.
+  let execQueue = Promise.resolve();
+  function exec(line) {
+    execQueue = execQueue.then(() => runExec(line));
+  }
+
+  async function runExec(line) {
+    let answer;
+    let problem = null;
+    try {
+      const response = await post("exec", new URLSearchParams({ line }));
+      if (response.ok) answer = await response.json();
+      else problem = `swfhelper-play hat den Befehl abgelehnt (HTTP ${response.status}).`;
+    } catch {
+      problem = "swfhelper-play antwortet nicht.";
+    }
+    if (problem) {
+      record("exec", { line, error: problem });
+      if (!ended) {
+        showBox({
+          icon: "error",
+          title: session?.title ?? "swfhelper-play",
+          text: `Der Befehl konnte nicht ausgeführt werden:\n${problem}`,
+        });
+      }
+      return;
+    }
+    record("exec", { line, answer });
+    if (answer.box) showBox(answer.box);
+    if (answer.notice) showNotice(answer.notice);
+  }
+
+  // The heartbeat tells the server that the page is still open. Its timer runs in a worker:
+  // browsers slow a hidden tab's own timers down to one a minute, and the server would end.
+  let heartbeatTimer = null;
+  let heartbeatWorker = null;
+  function heartbeat() {
+    post("heartbeat").then(
+      (response) => {
+        if (response.status === 403) programGone();
+      },
+      () => programGone(),
+    );
+  }
+
+  function startHeartbeat() {
+    heartbeat();
+    try {
+      const code = `setInterval(() => postMessage(0), ${HEARTBEAT_MS});`;
+      heartbeatWorker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+      heartbeatWorker.onmessage = heartbeat;
+    } catch {
+      heartbeatTimer = setInterval(heartbeat, HEARTBEAT_MS);
+    }
+  }
+
+  function stopHeartbeat() {
+    heartbeatWorker?.terminate();
+    clearInterval(heartbeatTimer);
+  }
+
+  // The server ended without the movie asking (Ctrl+C, closed terminal): nothing would be saved.
+  function programGone() {
+    if (ended) return;
+    record("gone");
+    end();
+  }
+
+  async function quit() {
+    if (ended) return;
+    try {
+      await post("quit");
+    } catch {
+      // The server may already be gone; the page ends all the same.
+    }
+    end();
+  }
+
+  function end() {
+    ended = true;
+    stopHeartbeat();
+    if (player) player.remove();
+    player = null;
+    document.getElementById("meldungen").replaceChildren();
+    document.getElementById("ende").hidden = false;
+    if (session) document.title = `${session.title} – beendet`;
+    record("ended");
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Message boxes (one at a time, the others wait) and notices.
+
+  const boxQueue = [];
+  let boxOpen = false;
+
+  function showBox(box) {
+    record("box", { box });
+    boxQueue.push(box);
+    if (!boxOpen) nextBox();
+  }
+
+  function nextBox() {
+    const box = boxQueue.shift();
+    const holder = document.getElementById("meldungen");
+    holder.replaceChildren();
+    boxOpen = Boolean(box) && !ended;
+    if (!boxOpen) {
+      player?.focus();
+      return;
+    }
+    const make = (tag, className, text) => {
+      const el = document.createElement(tag);
+      if (className) el.className = className;
+      if (text !== undefined) el.textContent = text;
+      return el;
+    };
+    const dialog = make("div", "meldung");
+    dialog.setAttribute("role", "alertdialog");
+    dialog.setAttribute("aria-labelledby", "meldung-titel");
+    dialog.setAttribute("aria-describedby", "meldung-text");
+    const title = make("h2", "meldung-titel", box.title || session?.title || "swfhelper");
+    title.id = "meldung-titel";
+    const isError = box.icon === "error";
+    const symbol = make("span", `meldung-symbol ${isError ? "error" : "info"}`, isError ? "\u2715" : "i");
+    symbol.setAttribute("role", "img");
+    symbol.setAttribute("aria-label", isError ? "Fehler" : "Information");
+    const text = make("p", "meldung-text", box.text ?? "");
+    text.id = "meldung-text";
+    const content = make("div", "meldung-inhalt");
+    content.append(symbol, text);
+    const ok = make("button", "", "OK");
+    ok.type = "button";
+    ok.addEventListener("click", nextBox);
+    dialog.addEventListener("keydown", (e) => {
+      if (e.key === "Escape") nextBox();
+    });
+    const buttons = make("div", "meldung-knoepfe");
+    buttons.append(ok);
+    dialog.append(title, content, buttons);
+    holder.append(dialog);
+    ok.focus();
+  }
+
+  function showNotice(text) {
+    record("notice", { text });
+    const notice = document.createElement("div");
+    notice.className = "hinweis";
+    notice.textContent = text;
+    document.getElementById("hinweise").append(notice);
+    setTimeout(() => notice.remove(), NOTICE_MS);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Full screen, scaling, menu.
+
+  // Set when the browser refused full screen without a gesture: the next click does it.
+  let fullscreenOnClick = false;
+
+  function setFullscreen(on) {
+    fullscreenOnClick = false;
+    if (!document.fullscreenEnabled) return;
+    if (on && !document.fullscreenElement) {
+      document.documentElement.requestFullscreen().then(
+        () => record("fullscreen", { on: true }),
+        () => {
+          record("fullscreen", { on: false, waiting: true });
+          fullscreenOnClick = true;
+        },
+      );
+    } else if (!on && document.fullscreenElement) {
+      document.exitFullscreen().then(
+        () => record("fullscreen", { on: false }),
+        () => {},
+      );
+    }
+  }
+
+  stage.addEventListener(
+    "pointerdown",
+    () => {
+      if (!fullscreenOnClick) return;
+      fullscreenOnClick = false;
+      document.documentElement.requestFullscreen().then(
+        () => record("fullscreen", { on: true }),
+        () => {},
+      );
+    },
+    true,
+  );
+
+  // allowscale false: the stage keeps its own size; true: it fills the window (proportions kept).
+  function setScaling(on) {
+    if (!player || !session) return;
+    stage.classList.toggle("feste-groesse", !on);
+    player.style.width = on ? "" : `${session.width}px`;
+    player.style.height = on ? "" : `${session.height}px`;
+  }
+
+  // showmenu false: no context menu on the movie.
+  let menuShown = true;
+  stage.addEventListener(
+    "contextmenu",
+    (e) => {
+      if (menuShown) return;
+      e.preventDefault();
+      e.stopPropagation();
+    },
+    true,
+  );
+
+  // Flash's own answers: "true"/"false" (any case); a projector also takes "1"/"0".
+  const yes = (args) => /^\s*(true|1)\s*$/i.test(String(args));
+
+  function onFSCommand(command, args) {
+    const name = String(command).trim().toLowerCase();
+    record("fscommand", { command: String(command), args: String(args) });
+    if (ended) return true;
+    switch (name) {
+      case "exec":
+        exec(String(args));
+        break;
+      case "quit":
+        // After the exec lines sent before it: a movie that enters a result and quits keeps it.
+        execQueue = execQueue.then(quit);
+        break;
+      case "fullscreen":
+        setFullscreen(yes(args));
+        break;
+      case "allowscale":
+        setScaling(yes(args));
+        break;
+      case "showmenu":
+        menuShown = yes(args);
+        break;
+      default:
+        // trapallkeys and everything else: the runtime has nothing matching; ignored.
+        break;
+    }
+    return true;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Start.
+
+  function fail(text) {
+    record("error", { text });
+    const box = document.getElementById("fehler");
+    box.textContent = text;
+    box.hidden = false;
+  }
+
+  async function start() {
+    try {
+      const response = await fetch("session", { cache: "no-store" });
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      session = await response.json();
+    } catch (e) {
+      fail(`Der Film kann nicht abgespielt werden: swfhelper-play antwortet nicht (${e.message ?? e}).`);
+      return;
+    }
+    document.title = session.title;
+    startHeartbeat();
+
+    const runtime = window.RufflePlayer?.newest?.();
+    if (!runtime) {
+      fail("Der Film kann nicht abgespielt werden: Der Flash-Player (Ruffle) fehlt.");
+      return;
+    }
+    player = runtime.createPlayer();
+    player.id = "film";
+    player.onFSCommand = onFSCommand;
+    player.addEventListener("loadedmetadata", () => record("loaded"));
+    stage.append(player);
+    try {
+      await player.ruffle().load({
+        ...RUNTIME_CONFIG,
+        url: new URL(session.movie, location.href).href,
+        base: new URL(session.base, location.href).href,
+        publicPath: new URL("ruffle/", location.href).href,
+      });
+    } catch (e) {
+      fail(`Der Film „${session.title}“ kann nicht abgespielt werden: ${e.message ?? e}`);
+      return;
+    }
+    player.focus();
+  }
+
+  start();
+})();

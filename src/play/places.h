@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace swf::play {
+
+// Where a movie's files live: its folder, the files beside that folder that the helper's path
+// rule (current directory + name) puts in the parent, and, when writes go elsewhere, the data
+// folder that mirrors this layout (`<mirror_root>/<folder_name>/` and the beside-files next to it).
+struct Places {
+  std::string parent;       // absolute, without a trailing "/" (empty for the root)
+  std::string folder_name;  // the movie folder's own name
+  std::string mirror_root;  // empty when the helper writes in the movie's folder itself
+
+  std::string Folder() const { return parent + "/" + folder_name; }
+  // The folder commands run in: the movie folder or its mirror.
+  std::string WorkFolder() const {
+    return mirror_root.empty() ? Folder() : mirror_root + "/" + folder_name;
+  }
+  // Where the movie's own copy of a file is, for `path` in the mirror; nullopt for other paths.
+  std::optional<std::string> OriginalOf(std::string_view path) const;
+};
+
+// The folder that receives the helper's writes for a movie folder nobody may write:
+// `<data home>/swfhelper/<absolute folder path, mangled into one name>`, where data home is
+// $XDG_DATA_HOME, else $HOME/.local/share.
+std::string DefaultMirrorRoot(std::string_view folder);
+
+// `folder` as one file name: every byte but [A-Za-z0-9._-] as "%XX", the leading "/" dropped.
+std::string MangleFolder(std::string_view folder);
+
+// True when files can be made in `dir` (checked by making one and removing it).
+bool FolderWritable(const std::string& dir);
+
+// True when the list name of an exec (as the movie gave it, "\" or "/" separators) stays in the
+// served places by the helper's rule folder + name: no "..", no drive letter or other ":", no
+// control bytes, not a hidden side file's name, and without a leading separator no separator at
+// all (such a name lands beside the folder, "<folder><name>").
+bool ListNameAllowed(std::string_view name);
+
+// True when writing `path` (inside the work folder or beside it) cannot lead out of those
+// places through a link: its folder, where it exists, resolves to the work folder's (or, for a
+// beside-file, to the parent's), and a link at `path` itself resolves there as well.
+bool WriteStaysInside(const Places& places, const std::string& path);
+
+// The file on disk for the part of a URL after "files/" (still percent-encoded, no query), or
+// nullopt (404): a file in the movie folder ("<folder>/<path>") or beside it ("<folder><rest>"),
+// the mirror's copy first. Refuses "." and ".." segments, encoded or empty segments that would
+// separate, hidden side files, anything but regular files, and links leading out.
+std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded);
+
+}  // namespace swf::play

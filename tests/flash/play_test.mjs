@@ -1,0 +1,668 @@
+// End-to-end tests of swfhelper-play: the program serves a movie, its page plays it in the Flash
+// runtime (the Ruffle web build in headless Chromium), and the movie's fscommand("exec", ...)
+// calls run swfhelper's commands. Movies are driven as a person would: typing into their text
+// fields and clicking their buttons; what they load back they report through fscommand, which
+// the page records (window.swfhelperPlay.events) and ignores.
+//
+// Environment: SWFHELPER_PLAY_EXE (default build/dev/src/play/swfhelper-play), SWFHELPER_EXE
+// (the helper for runs from a shell, default build/dev/swfhelper), SWFHELPER_RUFFLE_DIR (the
+// runtime, default the pinned package in node_modules), CHROMIUM (default /usr/bin/chromium),
+// SWFHELPER_PLAY_SCREENSHOT (a PNG path: the demo after two entries is photographed there),
+// SWFHELPER_PLAY_ONLY (run only the cases whose name contains this text).
+// Prints one line per case, the figure "page start to the movie's first frame", and closes with
+// "N passed, N failed".
+
+import { execFile } from "node:child_process";
+import {
+  chmodSync,
+  copyFileSync,
+  cpSync,
+  chownSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
+import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
+import {
+  clickStage,
+  events,
+  openPlayPage,
+  pageValue,
+  startPlay,
+  typeText,
+  waitForEvent,
+  waitForValue,
+} from "./play_harness.mjs";
+import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
+
+const RUN_LIMIT_MS = 400_000;
+const OTHER_USER = 2001; // an ordinary user, for the read-only folder
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const playExe = resolve(
+  process.env.SWFHELPER_PLAY_EXE ?? join(repoRoot, "build", "dev", "src", "play", "swfhelper-play"),
+);
+const helperExe = resolve(process.env.SWFHELPER_EXE ?? join(repoRoot, "build", "dev", "swfhelper"));
+const runtime = resolve(process.env.SWFHELPER_RUFFLE_DIR ?? runtimeDir);
+const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const screenshotPath = process.env.SWFHELPER_PLAY_SCREENSHOT;
+
+const run = promisify(execFile);
+const helper = (cwd, ...args) => run(helperExe, args, { cwd, timeout: 10_000 });
+
+function dateText(d) {
+  const two = (n) => String(n).padStart(2, "0");
+  return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()}`;
+}
+const today = dateText(new Date());
+
+// Text as Windows-1252 bytes (the characters used here are all Latin-1).
+const cp1252 = (s) => Buffer.from(s, "latin1");
+const utf8 = (s) => Buffer.from(s, "utf8");
+
+// A simple list of 100 places as swfhelper writes it; entries are [nameBytes, points].
+function simpleList(entries) {
+  const lines = [];
+  for (let i = 1; i <= 100; i++) {
+    const e = entries[i - 1];
+    lines.push(
+      e
+        ? Buffer.concat([Buffer.from(`&n${i}=`), e[0], Buffer.from(`&p${i}=${e[1]}&d${i}=${today}\r\n`)])
+        : Buffer.from(`&n${i}=&p${i}=0&d${i}=\r\n`),
+    );
+  }
+  lines.push(Buffer.from("&ok=1\r\n"));
+  return Buffer.concat(lines);
+}
+
+// The places of a simple list file: [{name (latin1 text of the bytes), points}].
+function readPlaces(file) {
+  const places = [];
+  for (const line of readFileSync(file, "latin1").split("\r\n")) {
+    const m = /^&n(\d+)=(.*)&p\1=(-?\d+)&d\1=/.exec(line);
+    if (m && m[2] !== "") places.push({ name: m[2], points: Number(m[3]) });
+  }
+  return places;
+}
+
+// Every file below dir with its bytes, for "nothing changed" checks.
+function snapshot(dir) {
+  const out = {};
+  const walk = (d, rel) => {
+    for (const name of readdirSync(d).sort()) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p, `${rel}${name}/`);
+      else out[`${rel}${name}`] = readFileSync(p).toString("base64");
+    }
+  };
+  walk(dir, "");
+  return out;
+}
+
+const show = (s) => JSON.stringify(s);
+
+// ---------------------------------------------------------------------------------------------
+// Runner.
+
+const results = [];
+const firstFrames = [];
+
+// SWFHELPER_PLAY_ONLY=text runs only the cases whose name contains text.
+const only = process.env.SWFHELPER_PLAY_ONLY;
+
+async function check(name, fn) {
+  if (only && !name.includes(only)) return;
+  const started = Date.now();
+  try {
+    const problems = (await fn()) ?? [];
+    if (problems.length) throw new Error(problems.slice(0, 12).join("\n"));
+    results.push(true);
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    results.push(false);
+    console.log(`FAIL ${name}\n     ${String(e.stack ?? e.message).replace(/\n/g, "\n     ")}`);
+  }
+}
+
+function expectEqual(problems, what, actual, expected) {
+  const a = Buffer.isBuffer(actual) ? actual.toString("latin1") : actual;
+  const e = Buffer.isBuffer(expected) ? expected.toString("latin1") : expected;
+  if (a !== e) problems.push(`${what}: saw ${show(a)}, expected ${show(e)}`);
+}
+
+let browser;
+
+// Runs the program on movie (bytes) saved as <work>/<folder>/<file>, opens its page and hands
+// {page, session, program, dir} to fn; always ends the program and closes the page. exe and
+// runtimeAt replace the program and the runtime folder (copies another user can reach).
+async function withProgram(
+  work,
+  {
+    folder,
+    file,
+    movie,
+    args = [],
+    asUser = null,
+    exe = null,
+    runtimeAt = null,
+    env = {},
+    pages = 1,
+    reportsStart = true,
+  },
+  fn,
+) {
+  const dir = join(work, folder);
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, file), movie);
+  const wrap = asUser === null ? [] : ["setpriv", `--reuid=${asUser}`, `--regid=${asUser}`, "--clear-groups"];
+  const program = await startPlay({
+    exe: exe ?? playExe,
+    runtime: runtimeAt ?? runtime,
+    movie: join(dir, file),
+    args,
+    env,
+    wrap,
+  });
+  const opened = [];
+  try {
+    for (let i = 0; i < pages; i++) {
+      const p = await openPlayPage(browser, program.url, { renderer: "canvas" });
+      opened.push(p);
+      // Exec movies report their first frame; its time counts from the page's start.
+      if (reportsStart) firstFrames.push((await waitForEvent(p.page, { type: "fscommand", command: "start" })).t);
+    }
+    return await fn({ ...opened[0], pages: opened, program, dir });
+  } catch (e) {
+    const consoleLines = opened.flatMap((p) => p.console).slice(-15);
+    e.message += `\nprogram output:\n${program.output}\npage console:\n${consoleLines.join("\n")}`;
+    throw e;
+  } finally {
+    for (const p of opened) await p.page.close().catch(() => {});
+    await program.stop();
+  }
+}
+
+// Clicks "Laden" of an exec movie and returns what the movie reports for that load.
+async function loadBack(page, session) {
+  const before = (await events(page, { type: "fscommand", command: "done" })).length;
+  await clickStage(page, session, EXEC_MOVIE.load.x, EXEC_MOVIE.load.y);
+  await waitForEvent(page, { type: "fscommand", command: "done" }, { count: before + 1 });
+  const all = (await events(page, { type: "fscommand" })).map((e) => [e.command, e.args]);
+  let start = 0;
+  let seen = 0;
+  all.forEach(([c], i) => {
+    if (c === "done" && seen++ < before) start = i + 1;
+  });
+  const fromLoad = all.slice(start).filter(([c]) => c === "k" || c === "v" || c === "done");
+  return new Map(splitReport(fromLoad).vars);
+}
+
+// Clicks "Ausführen" and waits until the page has the answers to n more exec lines.
+async function runRound(page, session, n) {
+  const before = (await events(page, { type: "exec" })).length;
+  await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y);
+  await waitForEvent(page, { type: "exec" }, { count: before + n, timeoutMs: 60_000 });
+  return (await events(page, { type: "exec" })).slice(before);
+}
+
+async function typeInto(page, session, point, text) {
+  await clickStage(page, session, point.x, point.y);
+  await typeText(page, text);
+}
+
+// Empties a text field of the movie: click into it, go to its end, delete.
+async function clearField(page, session, point, length) {
+  await clickStage(page, session, point.x, point.y);
+  await page.keyboard.press("End");
+  for (let i = 0; i < length; i++) await page.keyboard.press("Backspace");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cases.
+
+const NAME = "Jürgen Groß"; // a blank and two characters outside ASCII
+
+async function demoCase(work) {
+  await withProgram(
+    work,
+    { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false },
+    async ({ page, session, dir }) => {
+      const problems = [];
+      const shown = async (count) =>
+        (await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count, timeoutMs: 40_000 })).args;
+      expectEqual(problems, "list at start", await shown(1), "Noch keine Einträge.");
+
+      await typeInto(page, session, QUIZ_LAYOUT.name, "Jürgen Müller");
+      await typeInto(page, session, QUIZ_LAYOUT.points, "420");
+      await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+      const first = await shown(2);
+      expectEqual(problems, "shown after the first entry", first, `1. Jürgen Müller – 420 Punkte – ${today}`);
+      expectEqual(
+        problems,
+        "list on disk after the first entry (UTF-8, SWF 8)",
+        readFileSync(join(dir, "highscore.txt")),
+        simpleList([[utf8("Jürgen Müller"), 420]]),
+      );
+
+      await clearField(page, session, QUIZ_LAYOUT.name, 16);
+      await typeInto(page, session, QUIZ_LAYOUT.name, "Anna Maria");
+      await clearField(page, session, QUIZ_LAYOUT.points, 5);
+      await typeInto(page, session, QUIZ_LAYOUT.points, "300");
+      await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+      const second = await shown(3);
+      expectEqual(
+        problems,
+        "shown after the second entry",
+        second,
+        `1. Jürgen Müller – 420 Punkte – ${today}\r2. Anna Maria – 300 Punkte – ${today}`,
+      );
+      expectEqual(
+        problems,
+        "list on disk after the second entry",
+        readFileSync(join(dir, "highscore.txt")),
+        simpleList([
+          [utf8("Jürgen Müller"), 420],
+          [utf8("Anna Maria"), 300],
+        ]),
+      );
+      if (screenshotPath) await page.screenshot({ path: screenshotPath });
+      return problems;
+    },
+  );
+}
+
+// hs_reset, hs_eintrag, hs2_eintrag and config in one form, with a typed name; then each file
+// loaded back, the settings by their URL beside the folder.
+function formCase(work, { form, version, encode, helperName, args = [] }) {
+  const parts =
+    form === "tab"
+      ? [
+          [`${helperName}\ths_reset\t\\liste.txt`],
+          [`${helperName}\ths_eintrag\t\\liste.txt\t`, { typed: true }, "\t420"],
+          [`${helperName}\ths2_eintrag\t\\zeiten.txt\t`, { typed: true }, "\t12\t61"],
+          [`${helperName}\tconfig\tspieler\t`, { typed: true }],
+        ]
+      : [
+          [`${helperName} hs_reset \\liste.txt`],
+          [`${helperName} hs_eintrag \\liste.txt "`, { typed: true }, '" 420'],
+          [`${helperName} hs2_eintrag \\zeiten.txt "`, { typed: true }, '" 12 61'],
+          [`${helperName} config spieler "`, { typed: true }, '"'],
+        ];
+  const movie = makeExecMovie({
+    version,
+    sends: parts,
+    loads: [{ url: "liste.txt" }, { url: "zeiten.txt" }, { url: "../Quizconfig.dat", marker: "spieler" }],
+  });
+  return withProgram(work, { folder: "Quiz", file: "film.swf", movie, args }, async ({ page, session, dir }) => {
+    const problems = [];
+    await typeInto(page, session, EXEC_MOVIE.input, NAME);
+    const answers = await runRound(page, session, parts.length);
+    answers.forEach((a, i) => {
+      if (!a.answer?.ran || a.answer.exitCode !== 0 || a.answer.box || a.answer.notice)
+        problems.push(`exec ${i + 1} ${show(a.line)}: ${show(a.answer ?? a.error)}`);
+    });
+    const name = encode(NAME);
+    expectEqual(problems, "liste.txt on disk", readFileSync(join(dir, "liste.txt")), simpleList([[name, 420]]));
+    const timed = readFileSync(join(dir, "zeiten.txt"));
+    expectEqual(
+      problems,
+      "zeiten.txt place 1 on disk",
+      timed.subarray(0, timed.indexOf("\r\n") + 2),
+      Buffer.concat([Buffer.from("&name1="), name, Buffer.from(`&punkte1=12&zeit1=61&datum1=${today}\r\n`)]),
+    );
+    expectEqual(
+      problems,
+      "Quizconfig.dat beside the folder",
+      readFileSync(join(dir, "..", "Quizconfig.dat")),
+      Buffer.concat([Buffer.from("&spieler="), name]),
+    );
+
+    const list = await loadBack(page, session);
+    expectEqual(problems, "movie: n1", list.get("n1"), NAME);
+    expectEqual(problems, "movie: p1", list.get("p1"), "420");
+    const times = await loadBack(page, session);
+    expectEqual(problems, "movie: name1", times.get("name1"), NAME);
+    expectEqual(problems, "movie: punkte1 zeit1", `${times.get("punkte1")} ${times.get("zeit1")}`, "12 61");
+    const settings = await loadBack(page, session);
+    expectEqual(problems, "movie: spieler from ../Quizconfig.dat", settings.get("spieler"), NAME);
+    return problems;
+  });
+}
+
+async function refusedCase(work) {
+  const dir = join(work, "Fehler");
+  mkdirSync(dir);
+  await helper(dir, "hs_reset", "/liste.txt");
+  await helper(dir, "hs_eintrag", "/liste.txt", "Alt", "100");
+  const before = snapshot(work);
+  const movie = makeExecMovie({
+    version: 8,
+    rounds: [
+      [
+        ["swfhelper.exe"],
+        ["swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\tx"],
+        ["notepad.exe\tliste.txt"],
+        ["eintragen.bat"],
+        ["swfhelper.exe\ths_eintrag\t\\..\\draussen.txt\tAnna\t5"],
+      ],
+      [{ command: "quit" }],
+    ],
+  });
+  await withProgram(work, { folder: "Fehler", file: "film.swf", movie }, async ({ page, session, program }) => {
+    const problems = [];
+    const answers = await runRound(page, session, 5);
+    expectEqual(problems, "ran", show(answers.map((a) => a.answer?.ran)), show([true, true, false, false, true]));
+
+    // The boxes, one after the other, as the person sees them.
+    const boxText = () => page.locator(".meldung .meldung-text").innerText();
+    const boxIcon = () => page.locator(".meldung .meldung-symbol").getAttribute("class");
+    const about = await boxText();
+    if (!about.startsWith("Tool für Flash-Anwendungen\nswfhelper ")) problems.push(`about box: ${show(about)}`);
+    expectEqual(problems, "about box's icon", await boxIcon(), "meldung-symbol info");
+    await page.getByRole("button", { name: "OK" }).click();
+    expectEqual(problems, "second box", await boxText(), "'x' ist kein gültiger Integerwert.");
+    expectEqual(problems, "second box's icon", await boxIcon(), "meldung-symbol error");
+    await page.getByRole("button", { name: "OK" }).click();
+    expectEqual(problems, "third box", await boxText(), "Ungültiger Dateiname.");
+    await page.getByRole("button", { name: "OK" }).click();
+    expectEqual(problems, "boxes left", await page.locator(".meldung").count(), 0);
+
+    // Notices go away by themselves after a while: read them from the page's record.
+    const notices = (await events(page, { type: "notice" })).map((e) => e.text);
+    if (notices.length !== 2 || !notices[0].includes("notepad.exe") || !/Batch/.test(notices[1]))
+      problems.push(`notices: ${show(notices)}`);
+    const movieFile = snapshot(work)["Fehler/film.swf"];
+    expectEqual(
+      problems,
+      "files around the movie",
+      show(snapshot(work)),
+      show({ ...before, "Fehler/film.swf": movieFile }),
+    );
+
+    await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y); // round 2: quit
+    const code = await Promise.race([
+      program.exited,
+      new Promise((r) => setTimeout(() => r("still running after 10 s"), 10_000)),
+    ]);
+    expectEqual(problems, "program exit after quit", code, 0);
+    await page.locator("#ende").waitFor({ state: "visible", timeout: 5000 });
+    expectEqual(
+      problems,
+      "page after quit",
+      (await page.locator("#ende .ende-titel").innerText()).trim(),
+      "Das Programm wurde beendet.",
+    );
+    return problems;
+  });
+}
+
+// fullscreen, allowscale and fscommands the page does not know.
+async function windowCase(work) {
+  const movie = makeExecMovie({
+    version: 8,
+    auto: true,
+    rounds: [
+      [
+        { command: "fullscreen", args: "true" },
+        { command: "allowscale", args: "false" },
+        { command: "showmenu", args: "false" },
+        { command: "trapallkeys", args: "true" },
+        { command: "gibtsnicht", args: "x" },
+      ],
+      [
+        { command: "fullscreen", args: "false" },
+        { command: "allowscale", args: "true" },
+        { command: "showmenu", args: "true" },
+      ],
+    ],
+  });
+  await withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session, program }) => {
+    const problems = [];
+    const isFullscreen = () => pageValue(page, "document.fullscreenElement !== null");
+    // From frame 1, without a gesture: refused; the next click on the movie does it.
+    await waitForEvent(page, { type: "fullscreen", waiting: true });
+    expectEqual(problems, "full screen before a click", await isFullscreen(), false);
+    const box = await page.locator("#film").boundingBox();
+    expectEqual(
+      problems,
+      "player size with allowscale false",
+      `${box.width}x${box.height}`,
+      `${session.width}x${session.height}`,
+    );
+    await clickStage(page, session, 200, 250);
+    await waitForEvent(page, { type: "fullscreen", on: true });
+    expectEqual(problems, "full screen after a click", await isFullscreen(), true);
+
+    // The runtime's context menu: off after showmenu false, on again after showmenu true.
+    const menuShown =
+      "!document.getElementById('film').shadowRoot.getElementById('context-menu-overlay').classList.contains('hidden')";
+    await clickStage(page, session, 200, 250, { button: "right" });
+    expectEqual(problems, "context menu after showmenu false", await pageValue(page, menuShown), false);
+
+    await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y);
+    await waitForEvent(page, { type: "fullscreen", on: false, waiting: undefined });
+    await waitForEvent(page, { type: "fscommand", command: "showmenu", args: "true" });
+    await clickStage(page, session, 200, 250, { button: "right" });
+    await waitForValue(page, menuShown, (v) => v, { what: "the context menu after showmenu true" });
+    await page.keyboard.press("Escape");
+    await waitForValue(page, "document.fullscreenElement === null", (v) => v);
+    // allowscale true again: the player fills the window.
+    await waitForValue(
+      page,
+      "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()",
+      (v) => v,
+    );
+
+    expectEqual(
+      problems,
+      "boxes and notices for unknown fscommands",
+      (await events(page, (e) => e.type === "box" || e.type === "notice")).length,
+      0,
+    );
+    expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
+
+    // The program ends from outside (Ctrl+C): the page's next heartbeat finds it gone.
+    await program.stop();
+    await waitForEvent(page, { type: "gone" }, { timeoutMs: 15_000 });
+    expectEqual(
+      problems,
+      "page after the program ended",
+      (await page.locator("#ende .ende-titel").innerText()).trim(),
+      "Das Programm wurde beendet.",
+    );
+    return problems;
+  });
+}
+
+async function readOnlyCase(work) {
+  // An ordinary user's read-only copy of a CD: the folder belongs to root (mode 755).
+  // That user may not reach the build tree (CI's clone can be in root's home): copies in /tmp.
+  const exe = join(work, "bin", "swfhelper-play");
+  mkdirSync(dirname(exe));
+  copyFileSync(playExe, exe);
+  const runtimeAt = join(work, "ruffle");
+  cpSync(runtime, runtimeAt, { recursive: true });
+  const cd = join(work, "cd");
+  const dir = join(cd, "Quiz");
+  mkdirSync(dir, { recursive: true });
+  await helper(dir, "hs_eintrag", "/highscore.txt", "Erster", "900");
+  await helper(dir, "hs_eintrag", "/highscore.txt", "Zweiter", "800");
+  const xdg = join(work, "xdg");
+  mkdirSync(xdg);
+  chownSync(xdg, OTHER_USER, OTHER_USER);
+  for (const d of [dirname(work), work, cd, dir, dirname(exe)]) chmodSync(d, 0o755);
+  chmodSync(exe, 0o755);
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
+    loads: [{ url: "highscore.txt" }],
+  });
+  writeFileSync(join(dir, "film.swf"), movie);
+  const before = snapshot(cd);
+  await withProgram(
+    work,
+    {
+      folder: "cd/Quiz",
+      file: "film.swf",
+      movie,
+      asUser: OTHER_USER,
+      exe,
+      runtimeAt,
+      env: { XDG_DATA_HOME: xdg, HOME: xdg },
+    },
+    async ({ page, session, program }) => {
+      const problems = [];
+      const where = /^Dateien schreibt es in: (\/.*?)(?: \(und daneben\))?$/m.exec(program.output)?.[1];
+      if (!where || !where.startsWith(xdg)) problems.push(`data folder not under ${xdg}: ${show(where)}`);
+      const answers = await runRound(page, session, 1);
+      if (!answers[0].answer?.ran || answers[0].answer.box) problems.push(`exec: ${show(answers[0])}`);
+      const list = await loadBack(page, session);
+      expectEqual(
+        problems,
+        "movie: places 1-3",
+        [1, 2, 3].map((i) => `${list.get(`n${i}`)} ${list.get(`p${i}`)}`).join(", "),
+        "Erster 900, Neu 850, Zweiter 800",
+      );
+      if (where) {
+        const places = readPlaces(join(where, "highscore.txt"));
+        expectEqual(
+          problems,
+          "list in the data folder",
+          show(places),
+          show([
+            { name: "Erster", points: 900 },
+            { name: "Neu", points: 850 },
+            { name: "Zweiter", points: 800 },
+          ]),
+        );
+      }
+      expectEqual(problems, "movie folder unchanged", show(snapshot(cd)), show(before));
+      return problems;
+    },
+  );
+}
+
+// Two pages enter 50 results each while the helper enters 10 from a shell, all on one list.
+// Points make the outcome unique: the shell's 10 are highest; pages enter 1..50 each, so the
+// places hold the shell's 10 and both pages' 6..50 (90), and both pages' 1..5 fall off.
+async function concurrentCase(work) {
+  const dir = join(work, "Viele");
+  mkdirSync(dir);
+  await helper(dir, "hs_reset", "/highscore.txt");
+  const movie = makeExecMovie({
+    version: 8,
+    repeat: 50,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\t", { typed: true }, "\t", { counter: true }]],
+  });
+  await withProgram(work, { folder: "Viele", file: "film.swf", movie, pages: 2 }, async ({ pages, session }) => {
+    const problems = [];
+    const [a, b] = pages.map((p) => p.page);
+    await typeInto(a, session, EXEC_MOVIE.input, "Seite A");
+    await typeInto(b, session, EXEC_MOVIE.input, "Seite B");
+    const shell = (async () => {
+      for (let i = 1; i <= 10; i++) await helper(dir, "hs_eintrag", "/highscore.txt", `Shell ${i}`, String(3000 + i));
+    })();
+    const [ra, rb] = await Promise.all([runRound(a, session, 50), runRound(b, session, 50), shell]);
+    const failed = [...ra, ...rb].filter((r) => !r.answer?.ran || r.answer.exitCode !== 0);
+    if (failed.length) problems.push(`${failed.length} execs failed, e.g. ${show(failed[0])}`);
+    const expected = [];
+    for (let i = 10; i >= 1; i--) expected.push(`Shell ${i} ${3000 + i}`);
+    for (let p = 50; p >= 6; p--) expected.push(`Seite A ${p}`, `Seite B ${p}`);
+    const seen = readPlaces(join(dir, "highscore.txt")).map((e) => `${e.name} ${e.points}`);
+    const missing = expected.filter((e) => !seen.includes(e));
+    const extra = seen.filter((e) => !expected.includes(e));
+    if (missing.length || extra.length || seen.length !== 100)
+      problems.push(`list: ${seen.length} places, missing ${show(missing)}, unexpected ${show(extra)}`);
+    return problems;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+async function main() {
+  const started = Date.now();
+  const work = mkdtempSync(join(tmpdir(), "swfhelper-play-"));
+  const watchdog = setTimeout(() => {
+    console.log(`FAIL the whole run took longer than ${RUN_LIMIT_MS} ms`);
+    console.log(`${results.filter(Boolean).length} passed, ${results.filter((r) => !r).length + 1} failed`);
+    process.exit(1);
+  }, RUN_LIMIT_MS);
+  const caseDir = (name) => {
+    const d = join(work, name);
+    mkdirSync(d);
+    return d;
+  };
+  try {
+    browser = await launchBrowser({ executablePath: chromiumPath });
+    await check(
+      "demo: a name with a blank and umlauts typed, Eintragen clicked: place 1 on disk and on screen; a second entry below it",
+      () => demoCase(caseDir("demo")),
+    );
+    await check(
+      "SWF 8, TAB form: hs_reset, hs_eintrag, hs2_eintrag, config with a typed umlaut name (UTF-8 on disk), loaded back as typed",
+      () => formCase(caseDir("tab"), { form: "tab", version: 8, encode: utf8, helperName: "swfhelper.exe" }),
+    );
+    await check(
+      "SWF 5, command-line form, helper under its shipped name: the same, Windows-1252 on disk, loaded back as typed",
+      () =>
+        formCase(caseDir("cmd"), {
+          form: "cmd",
+          version: 5,
+          encode: cp1252,
+          helperName: "C:\\Quiz\\QUIZTOOL.EXE",
+          args: ["--helper-name", "QUIZTOOL.EXE"],
+        }),
+    );
+    await check(
+      "boxes and notices: the about text, bad points and a list name leaving the folder in turn, another program and a batch file a notice; nothing written; quit ends the program",
+      () => refusedCase(caseDir("refused")),
+    );
+    await check(
+      "fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored; the program ended from outside",
+      () => windowCase(caseDir("window")),
+    );
+    if (process.getuid?.() === 0) {
+      await check(
+        "read-only folder with a shipped list: the entry goes to the data folder, shipped entries kept, the movie sees the new list",
+        () => readOnlyCase(caseDir("readonly")),
+      );
+    } else {
+      console.log("skip read-only folder case: needs root to run the program as another user");
+    }
+    await check(
+      "two pages entering 50 results each and the helper from a shell, on one list at once: nothing lost",
+      () => concurrentCase(caseDir("concurrent")),
+    );
+  } catch (e) {
+    results.push(false);
+    console.log(`FAIL setup: ${e.stack ?? e.message}`);
+  } finally {
+    clearTimeout(watchdog);
+    if (browser) await browser.close().catch((e) => console.log(`note: closing the browser: ${e.message}`));
+    rmSync(work, { recursive: true, force: true });
+  }
+  if (firstFrames.length) {
+    const sorted = [...firstFrames].sort((x, y) => x - y);
+    const median = sorted[Math.floor(sorted.length / 2)];
+    console.log(
+      `figure: page start to the movie's first frame: median ${median} ms, min ${sorted[0]} ms, max ${sorted.at(-1)} ms over ${sorted.length} pages (headless, canvas renderer)`,
+    );
+  }
+  const passed = results.filter(Boolean).length;
+  const failed = results.length - passed;
+  console.log(`play test took ${Date.now() - started} ms`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 && passed > 0 ? 0 : 1;
+}
+
+await main();
