@@ -42,6 +42,9 @@ done
 [ -n "$drive" ] || { echo "FAIL: no free drive letter"; exit 1; }
 cp "$game/bestenliste.txt" "$work/before"
 
+# line_done FILE: FILE ends with a whole line (the helper's answer, never a part of it).
+line_done() { [[ "$(cat "$1" 2>/dev/null && echo .)" == *$'\n.' ]]; }
+
 # case LABEL HOLDER_SPELLING LIST_ARGUMENT: the run (in the folder, by its long name) names the
 # list as LIST_ARGUMENT while the helper holds it under HOLDER_SPELLING.
 case_() {
@@ -49,7 +52,7 @@ case_() {
   mkdir -p "$dir"
   "$wine_run" "$prefix" "$holder" "$spelling" "$(windows_path "$dir/release")" >"$dir/holder" 2>&1 &
   local holder_pid=$! tries=0
-  while ! grep -q . "$dir/holder" 2>/dev/null && [ $tries -lt 1200 ]; do
+  while ! line_done "$dir/holder" && [ $tries -lt 1200 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done

@@ -57,7 +57,8 @@ check check_a_missing_list 1 "$denied" - hs_check '\m.txt'
   >"$work/holder" 2>&1 &
 holder_pid=$!
 for ((tries = 0; tries < 1200; tries++)); do
-  grep -q . "$work/holder" && break
+  # the helper's whole line (a part of it would read as another answer)
+  [[ "$(cat "$work/holder" && echo .)" == *$'\n.' ]] && break
   sleep 0.1
 done
 if [ "$(tr -d '\r' <"$work/holder")" = locked ]; then

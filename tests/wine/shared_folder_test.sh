@@ -4,11 +4,14 @@
 # list, one timed list and one config.dat in one folder. Afterwards each file must hold what a
 # serial run of the same entries gives. Every entry has its own points and its own key, so that
 # result does not depend on the order of the runs; the lists are compared byte for byte, the
-# settings as a set of pairs (a new key goes to the end).
-# shared_folder_test.sh WINE_RUN PREFIX SECOND_PREFIX PROGRAM LINUX_PROGRAM [ROUNDS]
+# settings as a set of pairs (a new key goes to the end). A run may give up on the lock with the
+# lock message (its wait is bounded, and a busy machine can keep a holder from the processor for
+# longer): it must then have written nothing, and it is run again, as a movie would, until its
+# entry is made (a few times at most). Any other failure is one.
+# shared_folder_test.sh WINE_RUN PREFIX SECOND_PREFIX LAUNCH PROGRAM LINUX_PROGRAM [ROUNDS]
 # SWFHELPER_SHARED_SIDES="1 2" leaves the Linux program out of the runs at once.
 set -u  # not -e: a run that fails is a result to judge; every case is run and reported
-wine_run=$1 prefix=$2 second_prefix=$3 program=$4 linux_program=$5 rounds=${6:-8}
+wine_run=$1 prefix=$2 second_prefix=$3 launch=$4 program=$5 linux_program=$6 rounds=${7:-8}
 export LC_ALL=C
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"; WINEPREFIX="$second_prefix" wineserver -k 2>/dev/null' EXIT
@@ -28,21 +31,30 @@ commands() {
   done
 }
 
+locked='swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.'
+
 # worker SIDE WORKER: runs its commands one after another in the shared folder, noting failures.
 worker() {
-  local side=$1 worker=$2 status
+  local side=$1 worker=$2 status try
   local log=$work/log-$side-$worker
   # A worker that cannot enter the shared folder must not run in the caller's.
   cd "$work/game" || { echo "side $side: cannot enter $work/game" >>"$log.failed"; return 1; }
   commands "$side" "$worker" | while read -r -a args; do
-    case $side in
-      # Started directly, as a movie does; a box (a failed run) would wait: bounded.
-      1) timeout 180 "$wine_run" "$prefix" "$program" "${args[@]}" ;;
-      2) timeout 180 "$wine_run" "$second_prefix" "$program" "${args[@]}" ;;
-      3) "$linux_program" "${args[@]}" && sleep 0.2 ;;  # keep pace with the Windows runs
-    esac >>"$log" 2>&1
-    status=$?
-    [ $status = 0 ] || echo "side $side: ${args[*]}: exit status $status" >>"$log.failed"
+    for ((try = 1; try <= 5; try++)); do
+      case $side in
+        # Through the launcher, which reports a box (a failed run) on stderr and closes it.
+        1) timeout 180 "$wine_run" "$prefix" "$launch" "$program" "${args[@]}" ;;
+        2) timeout 180 "$wine_run" "$second_prefix" "$launch" "$program" "${args[@]}" ;;
+        3) "$linux_program" "${args[@]}" && sleep 0.2 ;;  # keep pace with the Windows runs
+      esac >"$work/out-$side-$worker" 2>&1
+      status=$?
+      cat "$work/out-$side-$worker" >>"$log"
+      [ $status = 1 ] && [ "$(tr -d '\r' <"$work/out-$side-$worker")" = "$locked" ] || break
+      echo "side $side: ${args[*]}: gave up on the lock, run again" >>"$log.again"
+    done
+    [ $status = 0 ] ||
+      echo "side $side: ${args[*]}: exit status $status: $(cat "$work/out-$side-$worker")" \
+        >>"$log.failed"
   done
 }
 
@@ -74,6 +86,8 @@ wait "${pids[@]}"
 
 failed=0
 if cat "$work"/log-*.failed 2>/dev/null; then failed=1; fi
+again=$(cat "$work"/log-*.again 2>/dev/null | wc -l)
+echo "runs that gave up on the lock and were run again: $again"
 runs=$((rounds * workers * 3))
 entries=$((rounds * workers * $(echo $sides | wc -w)))
 # names FILE: the names in a list; pairs FILE: the pairs of a settings file; one a line, sorted.

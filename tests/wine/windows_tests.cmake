@@ -86,8 +86,8 @@ set(SWFHELPER_HOST_PROGRAM ${PROJECT_SOURCE_DIR}/build/dev/swfhelper CACHE FILEP
     "The program built for this machine (cmake --build --preset dev)")
 add_test(NAME windows.shared_folder
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/shared_folder_test.sh ${wine_run}
-                 ${PROJECT_BINARY_DIR}/wine-second $<TARGET_FILE:swfhelper>
-                 ${SWFHELPER_HOST_PROGRAM})
+                 ${PROJECT_BINARY_DIR}/wine-second $<TARGET_FILE:swf_launch>
+                 $<TARGET_FILE:swfhelper> ${SWFHELPER_HOST_PROGRAM})
 set_tests_properties(windows.shared_folder PROPERTIES REQUIRED_FILES ${SWFHELPER_HOST_PROGRAM})
 
 # The box test finds boxes by their title on the display, so no other test may show boxes then.

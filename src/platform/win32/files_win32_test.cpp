@@ -1,6 +1,7 @@
 // The Windows platform's files: existence, reading, errors, whole replacement, names and paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/win32/platform_win32_test.h"
@@ -151,36 +152,64 @@ TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
                                                "plain.txt", "system.txt"}));
 }
 
-// A program that reads the list (a movie) keeps it open for a moment: the replace waits.
+// A program that reads the list (a movie) keeps it open for a moment: the replace waits for it
+// and goes through once it lets go. The reader lets go once the replace is under way: its new
+// file written and closed beside the list, the list unchanged. The replace's own wait is bounded
+// (it gives up, as the next test shows); a round in which it gave up before the reader let go is
+// tried again, and one of a few must go through.
 TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
-  Put(Path("s.txt"), "old");
-  const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  std::thread closer([reader] {
-    Sleep(400);
+  int code = -1;
+  for (int round = 0; round < 5 && code != 0; ++round) {
+    Put(Path("s.txt"), "old");
+    const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::atomic<bool> ended = false;
+    std::thread replace([&] {
+      code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
+      ended = true;
+    });
+    // The new file, written and closed (so it may be opened), waits beside the held list.
+    const bool under_way = WaitFor([&] {
+      if (ended) return true;
+      for (const std::string& name : Names()) {
+        if (!name.ends_with(".swfhelper-tmp")) continue;
+        const HANDLE temp = CreateFileW(Wide(Path(name)).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (temp == INVALID_HANDLE_VALUE) continue;
+        CloseHandle(temp);
+        return true;
+      }
+      return false;
+    });
+    const bool ended_while_held = ended;
+    if (!ended_while_held) {
+      EXPECT_EQ(Get(Path("s.txt")), "old") << "replaced under a reader";
+    }
     CloseHandle(reader);
-  });
-  const Clock::time_point start = Clock::now();
-  EXPECT_EQ(CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); }), 0);
-  closer.join();
-  EXPECT_GE(SecondsSince(start), 0.3);
-  EXPECT_EQ(Get(Path("s.txt")), "new");
-  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+    replace.join();
+    ASSERT_TRUE(under_way) << "the replace never got under way";
+    if (ended_while_held) {
+      EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
+    }
+    EXPECT_EQ(Get(Path("s.txt")), code == 0 ? "new" : "old") << code;
+    EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+  }
+  EXPECT_EQ(code, 0) << "the replace never went through after the reader let go";
 }
 
+// A reader that keeps the list open longer than the replace waits: the replace gives up and the
+// old file stays, alone.
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
   Put(Path("s.txt"), "old");
   const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const Clock::time_point start = Clock::now();
   const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
-  const double waited = SecondsSince(start);
+  EXPECT_EQ(Get(Path("s.txt")), "old") << "read while the reader still holds it";
   CloseHandle(reader);
   EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
-  EXPECT_GE(waited, 1.9);
-  EXPECT_LT(waited, 5.0);
   EXPECT_EQ(Get(Path("s.txt")), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }

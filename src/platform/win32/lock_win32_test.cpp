@@ -1,6 +1,9 @@
 // The Windows platform's lock: exclusive per file, however its name is spelled, and its leftovers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/protocol.h"
 #include "platform/side_file_names.h"
 #include "platform/win32/platform_win32_test.h"
 
@@ -11,10 +14,12 @@ TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
   std::unique_ptr<Platform::Lock> held = platform_->LockFile(Path("s.txt"));
   ASSERT_NE(held, nullptr);
 
-  // Another handle of the lock file, as another run has it, waits and gives up.
-  const Clock::time_point start = Clock::now();
-  EXPECT_EQ(CodeOf([&] { platform_->LockFile(Path("s.txt")); }), 33);
-  EXPECT_GE(SecondsSince(start), 4.9);
+  // Another handle of the lock file, as another run has it, waits its whole bound, trying between
+  // pauses and finding the lock taken each time, and gives up.
+  PausedPrimitives waiter;
+  EXPECT_EQ(CodeOf([&] { protocol::LockTarget(waiter, Path("s.txt")); }), 33);
+  EXPECT_GE(waiter.pauses.load(), static_cast<int>(protocol::kLockWaitMs / protocol::kLockPollMs));
+  EXPECT_EQ(waiter.busy_tries.load(), waiter.pauses + 1);
   EXPECT_EQ(FileErrorMessage(33), "E/A-Fehler 33");
 
   EXPECT_NE(platform_->LockFile(Path("t.txt")), nullptr) << "another file is not locked";
@@ -26,6 +31,35 @@ TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
   const DWORD attributes = GetFileAttributesW(Wide(Path(".s.txt.swfhelper-lock")).c_str());
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
   EXPECT_EQ(Get(Path(".s.txt.swfhelper-lock")), "");
+}
+
+// A run that waits for the lock takes it as soon as its holder lets go: here the waiter is held
+// in its first pause until the holder has let go.
+TEST_F(Win32PlatformTest, AWaitingRunTakesTheLockWhenItsHolderLetsGo) {
+  std::unique_ptr<Platform::Lock> held = platform_->LockFile(Path("s.txt"));
+  ASSERT_NE(held, nullptr);
+  std::atomic<bool> waiting = false, let_go = false;
+  PausedPrimitives waiter([&] {
+    waiting = true;
+    WaitFor([&] { return let_go.load(); });
+  });
+  std::unique_ptr<Platform::Lock> taken;
+  int code = -1;
+  std::thread run(
+      [&] { code = CodeOf([&] { taken = protocol::LockTarget(waiter, Path("s.txt")); }); });
+  const bool waited = WaitFor([&] { return waiting.load(); });
+  EXPECT_TRUE(waited) << "the run never waited";
+  EXPECT_GE(waiter.busy_tries.load(), 1);
+  held.reset();
+  let_go = true;
+  run.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(taken, nullptr);
+  EXPECT_EQ(waiter.busy_tries.load(), waiter.pauses.load())
+      << "the try after the holder let go took it";
+  PausedPrimitives another;
+  EXPECT_EQ(CodeOf([&] { protocol::LockTarget(another, Path("s.txt")); }), 33)
+      << "the run that took it holds it";
 }
 
 // The lock belongs to the file, not to the spelling of its name.
@@ -47,7 +81,9 @@ TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
     const std::string& waiter = spellings[(i + 1) % std::size(spellings)];
     const auto held = platform_->LockFile(holder);
     ASSERT_NE(held, nullptr) << holder;
-    EXPECT_EQ(CodeOf([&] { platform_->LockFile(waiter); }), 33) << holder << " / " << waiter;
+    PausedPrimitives waiting;  // its clock moves by its pauses: the whole wait without the time
+    EXPECT_EQ(CodeOf([&] { protocol::LockTarget(waiting, waiter); }), 33)
+        << holder << " / " << waiter;
   }
   EXPECT_EQ(Names(),
             (std::vector<std::string>{".bestenliste.txt.swfhelper-lock", "bestenliste.txt"}));

@@ -7,23 +7,58 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace swf::win32_test {
 
-using Clock = std::chrono::steady_clock;
 using win32::ToUtf8;
 
-inline double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// The system's own primitives, with the clock of a run's lock wait in the test's hand: it moves
+// only by the run's pauses between tries, and each pause first calls `on_pause`, which may hold
+// the run there. So a test sees that a run waits, and lets it go on, without watching a clock.
+class PausedPrimitives : public win32::SystemPrimitives {
+ public:
+  explicit PausedPrimitives(std::function<void()> on_pause = [] {})
+      : on_pause_(std::move(on_pause)) {}
+
+  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
+    const ByteLock result = SystemPrimitives::TryByteLock(file, offset, shared);
+    if (result == ByteLock::kBusy) ++busy_tries;
+    return result;
+  }
+  uint64_t NowMilliseconds() override { return now_; }
+  void Pause(unsigned milliseconds) override {
+    on_pause_();
+    ++pauses;
+    now_ += milliseconds;
+  }
+
+  std::atomic<int> busy_tries{0};  // tries that found the lock taken
+  std::atomic<int> pauses{0};
+
+ private:
+  std::function<void()> on_pause_;
+  uint64_t now_ = 0;
+};
+
+// Polls `condition` until it holds or `seconds` have gone by (a bound, never a measurement);
+// returns whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition, unsigned seconds = 120) {
+  for (unsigned tries = 0; tries < seconds * 100; ++tries) {
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return condition();
 }
 
 inline std::wstring Wide(const std::string& utf8) { return win32::Widen(utf8, CP_UTF8); }
