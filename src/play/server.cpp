@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "play/form_body.h"
 #include "play/page_files.h"
 
 namespace swf::play {
@@ -355,15 +354,16 @@ void PlayServer::Post(const std::string& rest, const httplib::Request& request,
 }
 
 void PlayServer::Exec(const httplib::Request& request, httplib::Response& response) {
-  const std::optional<std::string> line = FormField(request.body, "line");
-  if (!line) {
+  // The library has parsed the form body (application/x-www-form-urlencoded) into the params.
+  if (!request.has_param("line")) {
     Answer(response, 400, "Das Feld \"line\" fehlt");
     return;
   }
+  const std::string line = request.get_param_value("line");
   ExecAnswer answer;
   {
     std::unique_lock lock(files_mutex_);
-    answer = RunExec(*line, settings_.exec, system_);
+    answer = RunExec(line, settings_.exec, system_);
   }
   nlohmann::json json = {
       {"ran", answer.ran}, {"exitCode", nullptr}, {"box", nullptr}, {"notice", nullptr}};

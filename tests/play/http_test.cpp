@@ -222,6 +222,7 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
       {"DELETE", "DELETE", Path("files/Quiz/quiz.swf"), {}, "", 405},
       {"GET of exec", "GET", token_path + "?" + line, {}, "", 405},
       {"POST to a file", "POST", Path("files/Quiz/liste.txt"), {{"Origin", Origin()}}, line, 405},
+      {"exec without its field", "POST", token_path, {{"Origin", Origin()}}, "lines=x", 400},
   };
   for (const auto& c : cases) {
     httplib::Request request;
