@@ -107,9 +107,10 @@ class Tracked {
   std::vector<std::pair<std::string, std::string>> pairs_, next_pairs_;
 };
 
-std::optional<std::string> Content(const std::string& path) {
+// What the file holds, its entries dated as the test expects (`today`, when the test began).
+std::optional<std::string> Content(const std::string& path, const std::string& today) {
   if (!Exists(path)) return std::nullopt;
-  return ReadBytes(path);
+  return DatedAs(today, ReadBytes(path));
 }
 
 std::string Show(const std::optional<std::string>& content) {
@@ -147,7 +148,7 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
     child.Kill();
     const RunResult result = child.Wait();
-    const auto now = Content(file.path());
+    const auto now = Content(file.path(), today);
     if (!child.killed()) {
       ++finished_first;
       EXPECT_EQ(result.status, 0) << result.err;
@@ -173,7 +174,7 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
     mean_run_us = (mean_run_us * timed_runs + took_us) / (timed_runs + 1);
     ++timed_runs;
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto after = Content(file.path());
+    const auto after = Content(file.path(), today);
     ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
     file.Observe(after);
     EXPECT_EQ(TempFilesIn(cwd), std::vector<std::string>{});
@@ -204,7 +205,7 @@ TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock)
     launch_next(next);
     const RunResult run = Execute(next);
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto after = Content(file.path());
+    const auto after = Content(file.path(), today);
     ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
     file.Observe(after);
   };
@@ -226,7 +227,7 @@ TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock)
       child.Kill();
       child.Wait();
       EXPECT_TRUE(child.killed());
-      ASSERT_EQ(Content(file.path()), before);
+      ASSERT_EQ(Content(file.path(), today), before);
     } else {
       // Holding: the run stops just after it took the lock, a second run starts and waits for
       // it (stopped before a later attempt, when it has found the lock taken), and the first is
@@ -241,14 +242,14 @@ TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock)
       StopAtLockAttempt(waiting, std::uniform_int_distribution<int>(3, 6)(random));
       Child waiter(waiting);
       ASSERT_TRUE(waiter.StopsWithin(60)) << "the second run did not wait for the lock";
-      ASSERT_EQ(Content(file.path()), before) << "a run went on while another held the lock";
+      ASSERT_EQ(Content(file.path(), today), before) << "a run went on while another held the lock";
       holder.Kill();
       holder.Wait();
       EXPECT_TRUE(holder.killed());
       waiter.Continue();
       const RunResult result = waiter.Wait();
       ASSERT_EQ(result.status, 0) << result.err;
-      const auto after = Content(file.path());
+      const auto after = Content(file.path(), today);
       ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
       file.Observe(after);
     }

@@ -166,9 +166,9 @@ TEST(Load, ConcurrentRunsLoseNothing) {
     }
   }
   EXPECT_EQ("", FirstDifference(ListText(Kind::kSimple, Top100(simple, SimpleOrder)),
-                                ReadBytes(cwd + "/s.txt")));
+                                DatedAs(today, ReadBytes(cwd + "/s.txt"))));
   EXPECT_EQ("", FirstDifference(ListText(Kind::kTimed, Top100(timed, TimedOrder)),
-                                ReadBytes(cwd + "/t.txt")));
+                                DatedAs(today, ReadBytes(cwd + "/t.txt"))));
 
   // Settings: every key once with its value, each worker's keys in the order it set them.
   const auto pairs = ParseSettingsText(ReadBytes(dir.File("wconfig.dat")));
