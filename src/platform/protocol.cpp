@@ -112,8 +112,13 @@ std::unique_ptr<Platform::Lock> LockTarget(Primitives& system, const std::string
   if (system.KindOf(target.path) == Kind::kOther) throw Failure::File(5);
   const std::string lock_path = system.PathBeside(target, LockFileName(target.name));
   const uint64_t deadline = system.NowMilliseconds() + kLockWaitMs;
+  bool refused = false;  // the last look found a lock file this user may not open
   for (bool again = false;; again = true) {
-    if (again && system.NowMilliseconds() >= deadline) throw Failure::Locked();
+    if (again && system.NowMilliseconds() >= deadline) {
+      if (refused) throw Failure::File(5);  // however long the last pause took
+      throw Failure::Locked();
+    }
+    refused = false;
     Primitives::LockFile lock_file = system.OpenLockFile(lock_path, target);
     switch (lock_file.state) {
       case LockFileState::kOpened:
@@ -133,6 +138,7 @@ std::unique_ptr<Platform::Lock> LockTarget(Primitives& system, const std::string
         if (system.KindOf(target.path) == Kind::kRegular && !system.MayWrite(target.path))
           return nullptr;
         if (system.NowMilliseconds() + kLockPollMs >= deadline) throw Failure::File(5);
+        refused = true;
         system.Pause(kLockPollMs);
         continue;
       case LockFileState::kCannotBeMade: {

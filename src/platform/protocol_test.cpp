@@ -37,6 +37,7 @@ class ScriptedPrimitives : public Primitives {
   std::optional<std::string> fail_call;  // e.g. "WriteAt#2"
   std::vector<std::string> log;
   uint64_t now = 0;
+  unsigned pause_overshoot = 0;  // a busy machine wakes a run late
 
   Place PlaceOf(const std::string& path) override {
     return {path, "/d", path.substr(path.rfind('/') + 1)};
@@ -70,7 +71,7 @@ class ScriptedPrimitives : public Primitives {
     return true;
   }
   uint64_t NowMilliseconds() override { return now; }
-  void Pause(unsigned milliseconds) override { now += milliseconds; }
+  void Pause(unsigned milliseconds) override { now += milliseconds + pause_overshoot; }
   void ForEachNameIn(const std::string&,
                      const std::function<void(const std::string&)>& visit) override {
     const auto names = files;
@@ -168,6 +169,19 @@ TEST(Protocol, TheFilesChooseTheLockNotWhoRuns) {
       outcome = target ? "target lock" : "lock file";
     }
     EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+// A writer who may not open the lock file is refused, not told the file is locked, however late
+// its last pause ends.
+TEST(Protocol, AWriterRefusedTheLockFileIsRefusedWhateverThePausesTake) {
+  for (const unsigned overshoot : {0u, 1u, 5u, 20u}) {
+    SCOPED_TRACE(overshoot);
+    ScriptedPrimitives system;
+    system.files["s.txt"] = "old";
+    system.lock_file_states = {State::kNotOpenable};
+    system.pause_overshoot = overshoot;
+    EXPECT_EQ(CodeOf([&] { protocol::LockTarget(system, "/d/s.txt"); }), 5);
   }
 }
 

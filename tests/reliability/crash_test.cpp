@@ -107,9 +107,10 @@ class Tracked {
   std::vector<std::pair<std::string, std::string>> pairs_, next_pairs_;
 };
 
-std::optional<std::string> Content(const std::string& path) {
+// What the file holds, its entries dated as the test expects (`today`, when the test began).
+std::optional<std::string> Content(const std::string& path, const std::string& today) {
   if (!Exists(path)) return std::nullopt;
-  return ReadBytes(path);
+  return DatedAs(today, ReadBytes(path));
 }
 
 std::string Show(const std::optional<std::string>& content) {
@@ -147,7 +148,7 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
     child.Kill();
     const RunResult result = child.Wait();
-    const auto now = Content(file.path());
+    const auto now = Content(file.path(), today);
     if (!child.killed()) {
       ++finished_first;
       EXPECT_EQ(result.status, 0) << result.err;
@@ -173,7 +174,7 @@ TEST(Crash, KilledRunsLeaveTheOldOrTheNewFileAndTheNextRunWorks) {
     mean_run_us = (mean_run_us * timed_runs + took_us) / (timed_runs + 1);
     ++timed_runs;
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto after = Content(file.path());
+    const auto after = Content(file.path(), today);
     ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
     file.Observe(after);
     EXPECT_EQ(TempFilesIn(cwd), std::vector<std::string>{});
@@ -204,7 +205,7 @@ TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock)
     launch_next(next);
     const RunResult run = Execute(next);
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto after = Content(file.path());
+    const auto after = Content(file.path(), today);
     ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
     file.Observe(after);
   };
@@ -214,45 +215,41 @@ TEST(Crash, RunsKilledWhileWaitingForOrHoldingTheLockLeaveTheFileAndFreeTheLock)
     SCOPED_TRACE("kill " + std::to_string(k));
     const auto before = file.Now();
     if (k % 2 == 0) {
-      // Waiting: another program holds the lock while the run is killed.
+      // Waiting: another program holds the lock; the run is killed once it has found the lock
+      // taken, after one of its first attempts at it.
       LockHolder holder(file.path());
       ASSERT_TRUE(holder.held());
       Launch waiting;
       launch_next(waiting);
+      StopAtLockAttempt(waiting, std::uniform_int_distribution<int>(1, 4)(random), true);
       Child child(waiting);
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 100)(random)));
+      ASSERT_TRUE(child.StopsWithin(60)) << "the run never tried the lock";
       child.Kill();
-      const RunResult result = child.Wait();
-      EXPECT_TRUE(child.killed()) << "ended while waiting: " << result.err;
-      ASSERT_EQ(Content(file.path()), before);
+      child.Wait();
+      EXPECT_TRUE(child.killed());
+      ASSERT_EQ(Content(file.path(), today), before);
     } else {
       // Holding: the run stops just after it took the lock, a second run starts and waits for
-      // it, and the first is killed there. The second then gets the lock.
-      const std::string mark = dir.path() + ".mark";
+      // it (stopped before a later attempt, when it has found the lock taken), and the first is
+      // killed there. The second then gets the lock.
       Launch holding;
       launch_next(holding);
-      holding.preload_fault_shim = true;
-      holding.env = {
-          {"SWF_FAULT_CALL", "fcntl"}, {"SWF_FAULT_KILL", "stop"}, {"SWF_FAULT_MARK", mark}};
+      StopAtLockAttempt(holding, 1, true);
       Child holder(holding);
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!Stopped(holder.pid()) && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_TRUE(Stopped(holder.pid())) << "the run never took the lock";
-      unlink(mark.c_str());
+      ASSERT_TRUE(holder.StopsWithin(60)) << "the run never took the lock";
       Launch waiting;
       launch_next(waiting);
+      StopAtLockAttempt(waiting, std::uniform_int_distribution<int>(3, 6)(random));
       Child waiter(waiting);
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 100)(random)));
-      ASSERT_EQ(Content(file.path()), before) << "a run went on while another held the lock";
+      ASSERT_TRUE(waiter.StopsWithin(60)) << "the second run did not wait for the lock";
+      ASSERT_EQ(Content(file.path(), today), before) << "a run went on while another held the lock";
       holder.Kill();
       holder.Wait();
       EXPECT_TRUE(holder.killed());
+      waiter.Continue();
       const RunResult result = waiter.Wait();
       ASSERT_EQ(result.status, 0) << result.err;
-      const auto after = Content(file.path());
+      const auto after = Content(file.path(), today);
       ASSERT_EQ(after, file.After()) << FirstDifference(file.After(), after.value_or(""));
       file.Observe(after);
     }

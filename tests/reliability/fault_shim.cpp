@@ -11,7 +11,8 @@
 //                    for write, "short" instead writes at most 7 bytes and reports that
 //   SWF_FAULT_KILL   "before" or "after": the process sends itself SIGKILL before or after the
 //                    call runs, instead of failing it; "stop": it stops itself (SIGSTOP) after
-//                    the call, for the test to kill it there
+//                    the call, for the test to kill it there; "stop-before": it stops itself
+//                    before the call, which runs once the test lets it go on (SIGCONT)
 //   SWF_FAULT_MARK   a file that gets the line "hit" when the fault is injected, so that a test
 //                    knows its fault was reached
 //
@@ -32,7 +33,7 @@
 
 namespace {
 
-enum class Action { kNone, kFail, kShort, kKillBefore, kKillAfter, kStopAfter };
+enum class Action { kNone, kFail, kShort, kKillBefore, kKillAfter, kStopAfter, kStopBefore };
 
 struct Plan {
   bool loaded = false;
@@ -57,6 +58,8 @@ Plan& ThePlan() {
       plan.action = Action::kKillAfter;
     } else if (kill != nullptr && std::strcmp(kill, "stop") == 0) {
       plan.action = Action::kStopAfter;
+    } else if (kill != nullptr && std::strcmp(kill, "stop-before") == 0) {
+      plan.action = Action::kStopBefore;
     } else if (error != nullptr && std::strcmp(error, "short") == 0) {
       plan.action = Action::kShort;
     } else if (error != nullptr) {
@@ -84,6 +87,7 @@ Action Decide(const char* name) {
   if (++plan.seen != plan.nth) return Action::kNone;
   Mark();
   if (plan.action == Action::kKillBefore) kill(getpid(), SIGKILL);
+  if (plan.action == Action::kStopBefore) kill(getpid(), SIGSTOP);
   return plan.action;
 }
 

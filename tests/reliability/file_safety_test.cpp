@@ -9,10 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "reliability/files.h"
@@ -460,13 +459,18 @@ TEST_F(Lock, ARunGivesUpWithAnErrorWhileAnotherHoldsTheLock) {
   EXPECT_NE(ReadBytes(work_ + "/s.txt").find("=Neu&"), std::string::npos);
 }
 
+// The run is held just before its third attempt at the lock: it has found the lock taken (a run
+// that gets it tries only twice) and waits. Let go on once the lock is free, it takes it.
 TEST_F(Lock, ARunWaitsForTheLockAndGoesOnWhenItIsFree) {
   auto holder = std::make_unique<LockHolder>(work_ + "/s.txt");
   ASSERT_TRUE(holder->held());
-  Child run(Entry("Neu"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Launch launch = Entry("Neu");
+  StopAtLockAttempt(launch, 3);
+  Child run(launch);
+  ASSERT_TRUE(run.StopsWithin(60)) << "the run did not try the lock a third time";
   EXPECT_EQ(ReadBytes(work_ + "/s.txt"), ListText(Kind::kSimple, kTwo)) << "ran without the lock";
   holder.reset();
+  run.Continue();
   const RunResult result = run.Wait();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(ReadBytes(work_ + "/s.txt").find("=Neu&"), std::string::npos);
@@ -496,12 +500,23 @@ TEST_F(Lock, TheLockIsBesideTheFileALinkLeadsTo) {
 }
 
 // Each list has a lock of its own: a run on one list does not wait for a run on another in the
-// same folder.
+// same folder, not even for one more attempt at its lock (it would stop before a third).
 TEST_F(Lock, ListsInOneFolderDoNotWaitForEachOther) {
   LockHolder holder(work_ + "/other.txt");
   ASSERT_TRUE(holder.held());
-  const RunResult run = Execute(Entry("Neu"));
-  EXPECT_EQ(run.status, 0) << run.err;
+  for (const bool lock_file_there : {false, true}) {
+    SCOPED_TRACE(lock_file_there ? "lock file there" : "lock file made");
+    Launch launch = Entry(lock_file_there ? "Zwei" : "Eins");
+    StopAtLockAttempt(launch, 3);
+    Child child(launch);
+    ASSERT_TRUE(child.EndsWithin(60)) << "the run tried the lock a third time";
+    const RunResult run = child.Wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists(LockFileBeside(work_ + "/s.txt")));
+  }
+  const auto entries = ParseListText(Kind::kSimple, ReadBytes(work_ + "/s.txt"));
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(entries->size(), 4u);
 }
 
 TEST(Names, AFileNameNearTheLongestAllowedIsWritten) {

@@ -147,6 +147,15 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
          "\n  actual:   " + line(actual) + "\n";
 }
 
+std::string DatedAs(const std::string& day, std::string content) {
+  const std::string today = e2e::Today();
+  if (today == day) return content;
+  for (size_t at = content.find(today); at != std::string::npos;
+       at = content.find(today, at + day.size()))
+    content.replace(at, today.size(), day);
+  return content;
+}
+
 std::vector<std::string> AllNames(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))

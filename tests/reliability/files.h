@@ -47,6 +47,10 @@ std::string Difference(const Snapshot& expected, const Snapshot& actual);
 // Where two texts first differ, by line, for failure messages; empty when they are equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
+// `content` with today's date read as `day` where they differ: a test that expects the date it
+// began on holds when midnight passes while it runs and later runs write the new day's date.
+std::string DatedAs(const std::string& day, std::string content);
+
 // Every name in a directory, sorted, the program's lock files included.
 std::vector<std::string> AllNames(const std::string& dir);
 

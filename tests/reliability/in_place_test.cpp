@@ -107,14 +107,19 @@ TEST_F(ClosedFolder, AListTheUserMayNotWriteIsRefusedAsBefore) {
 }
 
 // Runs that write in place (the user) and runs that may make files there (root, whom the folder
-// does not stop), all at once on one list: every entry is there, as a serial run gives.
+// does not stop), all at once on one list: every entry is there, as a serial run gives. Every
+// run must get the lock within the program's bounded wait: a build with sanitizers (each run
+// several times as long) has fewer workers of each kind, each entering more.
+// SWFHELPER_IN_PLACE_WORKERS (of each kind) and SWFHELPER_IN_PLACE_RUNS change the size.
 TEST_F(ClosedFolder, RunsOfBothKindsAtOnceLoseNothing) {
-  const int runs = RunCount("SWFHELPER_IN_PLACE_RUNS", 15, 6);
+  const int per_kind = RunCount("SWFHELPER_IN_PLACE_WORKERS", 2, 1);
+  const int runs = RunCount("SWFHELPER_IN_PLACE_RUNS", 15, 12);
   const struct {
     std::string label;
     int root_workers;
     int user_workers;
-  } cases[] = {{"only runs that write in place", 0, 3}, {"both kinds", 2, 2}};
+  } cases[] = {{"only runs that write in place", 0, per_kind + 1},
+               {"both kinds", per_kind, per_kind}};
   const std::string today = e2e::Today();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

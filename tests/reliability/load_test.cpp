@@ -3,8 +3,10 @@
 // reading the files. Afterwards every file holds exactly what running the same inputs one after
 // the other would give, and no read ever saw a part of a file.
 //
-// SWFHELPER_LOAD_WORKERS and SWFHELPER_LOAD_RUNS (inputs per worker) change the size; a build
-// with sanitizers makes fewer runs by default.
+// Every run must get each lock within the program's bounded wait, so the number of runs at once
+// is kept to what a busy machine serves well within it: a build with sanitizers (each run
+// several times as long) has fewer workers, each entering more, as many entries in all.
+// SWFHELPER_LOAD_WORKERS and SWFHELPER_LOAD_RUNS (inputs per worker) change the size.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -115,8 +117,8 @@ std::vector<Entry> Top100(std::vector<Entry> all, bool (*order)(const Entry&, co
 }
 
 TEST(Load, ConcurrentRunsLoseNothing) {
-  const int workers = RunCount("SWFHELPER_LOAD_WORKERS", 4, 4);
-  const int runs = RunCount("SWFHELPER_LOAD_RUNS", 40, 20);
+  const int workers = RunCount("SWFHELPER_LOAD_WORKERS", 4, 2);
+  const int runs = RunCount("SWFHELPER_LOAD_RUNS", 40, 40);
   const auto inputs = Inputs(workers, runs);
   TempDir dir;
   const std::string cwd = dir.File("w");
@@ -164,9 +166,9 @@ TEST(Load, ConcurrentRunsLoseNothing) {
     }
   }
   EXPECT_EQ("", FirstDifference(ListText(Kind::kSimple, Top100(simple, SimpleOrder)),
-                                ReadBytes(cwd + "/s.txt")));
+                                DatedAs(today, ReadBytes(cwd + "/s.txt"))));
   EXPECT_EQ("", FirstDifference(ListText(Kind::kTimed, Top100(timed, TimedOrder)),
-                                ReadBytes(cwd + "/t.txt")));
+                                DatedAs(today, ReadBytes(cwd + "/t.txt"))));
 
   // Settings: every key once with its value, each worker's keys in the order it set them.
   const auto pairs = ParseSettingsText(ReadBytes(dir.File("wconfig.dat")));

@@ -278,7 +278,9 @@ TEST_F(AsOtherUsers, AWriterWhoCannotOpenTheLockFileFailsInsteadOfTakingAnotherL
 
 // A run that waited for a lock file checks, once it has the lock, that the name still names
 // the file it locked; another file renamed over the name is another lock, which this run then
-// waits for. Until it has the real lock it removes no temporary file.
+// waits for. Until it has the real lock it removes no temporary file. The run is held before its
+// second attempt at the old lock file until that file is let go, so that it takes it (and must
+// notice the rename) however long the rest takes.
 TEST_F(AsOtherUsers, ALockFileRenamedOverTheNameIsWaitedForAnew) {
   const std::string folder = fs::canonical(Folder("games", 0, 0, 0755)).string();
   const std::string list = folder + "/s.txt";
@@ -287,15 +289,18 @@ TEST_F(AsOtherUsers, ALockFileRenamedOverTheNameIsWaitedForAnew) {
   const std::string live_temp = folder + "/.s.txt.live01.swfhelper-tmp";
   auto first = std::make_unique<LockHolder>(list);
   ASSERT_TRUE(first->held());
-  Child run(LaunchOf({"hs_eintrag", "/s.txt", "Neu", "35"}, folder));
-  ASSERT_TRUE(WaitUntil([&] { return HasOpen(run.pid(), LockFileBeside(list)); }, 20))
-      << "the run never opened the lock file";
+  Launch launch = LaunchOf({"hs_eintrag", "/s.txt", "Neu", "35"}, folder);
+  StopAtLockAttempt(launch, 2);
+  Child run(launch);
+  ASSERT_TRUE(run.StopsWithin(60)) << "the run never tried the lock again";
+  ASSERT_TRUE(HasOpen(run.pid(), LockFileBeside(list))) << "the run waits for no lock file";
   // A second lock file, held by a run that writes its temporary file, takes the name.
   LockHolder second(folder + "/x.txt");
   ASSERT_TRUE(second.held());
   ASSERT_EQ(rename(LockFileBeside(folder + "/x.txt").c_str(), LockFileBeside(list).c_str()), 0);
   WriteBytes(live_temp, "being written");
   first.reset();  // the old lock file is let go
+  run.Continue();
   const RunResult result = run.Wait();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.\n");
@@ -353,15 +358,15 @@ TEST_F(AsOtherUsers, AListSwappedForAPipeIsRefusedWithoutWaiting) {
                   {"SWF_FAULT_KILL", "stop"},
                   {"SWF_FAULT_MARK", mark}};
     Child run(launch);
-    ASSERT_TRUE(WaitUntil([&] { return Stopped(run.pid()) || run.EndsWithin(0); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return Stopped(run.pid()) || run.EndsWithin(0); }, 60));
     if (!fs::exists(mark)) break;  // fewer looks than nth: all were tried
-    ASSERT_TRUE(WaitUntil([&] { return Stopped(run.pid()); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return Stopped(run.pid()); }, 60));
     const std::string fifo = folder + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     ASSERT_EQ(rename(fifo.c_str(), list.c_str()), 0);
     ++swapped;
     kill(run.pid(), SIGCONT);
-    const bool ended = run.EndsWithin(20);
+    const bool ended = run.EndsWithin(60);
     EXPECT_TRUE(ended) << "the run hangs on the pipe";
     if (!ended) run.Kill();
     const RunResult result = run.Wait();
@@ -455,7 +460,8 @@ TEST_F(AsOtherUsers, CheckingAListNeedsNoRoomForALockFile) {
 }
 
 // Runs that began before the lock file existed hold the list lock (byte 2^62 of the list): the
-// run that makes the lock file waits for them. A reader's shared lock does not hold it up.
+// run that makes the lock file waits for them. A reader's shared lock does not hold it up, not
+// even for one more attempt at the list lock.
 TEST_F(AsOtherUsers, TheRunThatMakesTheLockFileWaitsForListLockHolders) {
   const std::string content = ListText(Kind::kSimple, kTwo);
   const auto list_in = [&](const std::string& name) {
@@ -479,15 +485,16 @@ TEST_F(AsOtherUsers, TheRunThatMakesTheLockFileWaitsForListLockHolders) {
     const std::string folder = fs::canonical(list_in("b")).string();
     auto in_place = std::make_unique<LockHolder>(folder + "/s.txt", kTargetLockByte, false);
     ASSERT_TRUE(in_place->held());
-    Child run(LaunchOf(args, folder));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return fs::exists(LockFileBeside(folder + "/s.txt")) &&
-                 HasOpen(run.pid(), folder + "/s.txt");
-        },
-        20));
+    // Held before its third attempt: the lock file's, then the list lock's, found taken.
+    Launch launch = LaunchOf(args, folder);
+    StopAtLockAttempt(launch, 3);
+    Child run(launch);
+    ASSERT_TRUE(run.StopsWithin(60)) << "the run did not wait for the list lock";
+    EXPECT_TRUE(fs::exists(LockFileBeside(folder + "/s.txt")));
+    EXPECT_TRUE(HasOpen(run.pid(), folder + "/s.txt"));
     EXPECT_EQ(ReadBytes(folder + "/s.txt"), content) << "written while the list lock was held";
     in_place.reset();
+    run.Continue();
     const RunResult result = run.Wait();
     EXPECT_EQ(result.status, 0) << result.err;
     const auto entries = ParseListText(Kind::kSimple, ReadBytes(folder + "/s.txt"));
@@ -499,7 +506,11 @@ TEST_F(AsOtherUsers, TheRunThatMakesTheLockFileWaitsForListLockHolders) {
     const std::string folder = list_in("c");
     LockHolder reader(folder + "/s.txt", kTargetLockByte, true);
     ASSERT_TRUE(reader.held());
-    const RunResult run = Execute(LaunchOf(args, folder));
+    Launch launch = LaunchOf(args, folder);
+    StopAtLockAttempt(launch, 3);
+    Child child(launch);
+    ASSERT_TRUE(child.EndsWithin(60)) << "the run tried the list lock again";
+    const RunResult run = child.Wait();
     EXPECT_EQ(run.status, 0) << run.err;
   }
 }

@@ -151,6 +151,21 @@ bool Child::EndsWithin(int seconds) {
       seconds);
 }
 
+bool Child::StopsWithin(int seconds) {
+  return WaitUntil([this] { return Stopped(pid_) || EndsWithin(0); }, seconds) && Stopped(pid_);
+}
+
+void Child::Continue() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+void StopAtLockAttempt(Launch& launch, int nth, bool after) {
+  launch.preload_fault_shim = true;
+  launch.env.emplace_back("SWF_FAULT_CALL", "fcntl");
+  launch.env.emplace_back("SWF_FAULT_NTH", std::to_string(nth));
+  launch.env.emplace_back("SWF_FAULT_KILL", after ? "stop" : "stop-before");
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int seconds) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!condition()) {

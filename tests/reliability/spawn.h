@@ -51,6 +51,10 @@ class Child {
   // Whether the run ends within `seconds` (a bound for a run that might hang, not a time it
   // must keep); it is still to be waited for.
   bool EndsWithin(int seconds);
+  // Whether the run stops itself (see StopAtLockAttempt) within `seconds`, a bound for a run
+  // that hangs; false as soon as it ends without having stopped.
+  bool StopsWithin(int seconds);
+  void Continue();  // SIGCONT: a stopped run goes on
   // True when the run was ended by SIGKILL (known after Wait).
   bool killed() const { return killed_; }
 
@@ -62,6 +66,14 @@ class Child {
 };
 
 RunResult Execute(const Launch& launch);
+
+// Makes the run stop itself (through the fault library) just before its `nth` attempt to take a
+// byte lock, or just after it with `after`. A run seen stopped has come that far, whatever the
+// clock says: it has tried the lock nth - 1 (or nth) times. A run beside whose list a lock file
+// is or can be made, and that gets every lock at once, tries twice (the lock file, then the list
+// lock; Lock.ListsInOneFolderDoNotWaitForEachOther shows it), so one stopped before its third
+// attempt has found a lock taken and is waiting for it.
+void StopAtLockAttempt(Launch& launch, int nth, bool after = false);
 
 // Waits until `condition` holds, checking often, for at most `seconds`; returns whether it held.
 bool WaitUntil(const std::function<bool()>& condition, int seconds);

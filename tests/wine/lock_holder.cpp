@@ -1,6 +1,8 @@
 // Holds the lock of a list for the Windows tests, through the program's own platform code.
 //   lock_holder.exe PATH RELEASE  takes the lock of PATH, writes "locked" on stdout, keeps the
-//                                 lock until the file RELEASE exists (at most a minute)
+//                                 lock until the file RELEASE exists or the folder it would be
+//                                 in is gone (the test ended without it); at most ten minutes, a
+//                                 bound for a forgotten helper that no test run comes near
 //   lock_holder.exe --short PATH  writes PATH's 8.3 spelling on stdout
 #include <cstdio>
 #include <cstring>
@@ -25,8 +27,12 @@ int main(int argc, char** argv) {
     const auto lock = swf::MakeSystemPlatform(0, nullptr)->LockFile(argv[1]);
     std::printf(lock != nullptr ? "locked\n" : "unlocked\n");
     std::fflush(stdout);
-    for (int waited = 0; waited < 60000; waited += 20) {
-      if (GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES) break;
+    const std::string release = argv[2];
+    const size_t slash = release.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : release.substr(0, slash);
+    for (int waited = 0; waited < 600000; waited += 20) {
+      if (GetFileAttributesA(release.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+      if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) break;
       Sleep(20);
     }
   } catch (const swf::Failure& failure) {
