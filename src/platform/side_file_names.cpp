@@ -72,4 +72,9 @@ bool IsBackupFileName(std::string_view name, std::string_view base) {
          name.substr(0, name.size() - kTempFileSuffix.size()).ends_with(kBackupMark);
 }
 
+bool IsSideFileName(std::string_view name) {
+  return name.size() > 1 && name[0] == '.' &&
+         (name.ends_with(kLockSuffix) || name.ends_with(kTempFileSuffix));
+}
+
 }  // namespace swf

@@ -31,4 +31,9 @@ bool IsTempFileName(std::string_view name, std::string_view base);
 inline constexpr std::string_view kBackupMark = "-old";
 bool IsBackupFileName(std::string_view name, std::string_view base);
 
+// True when `name` is named like a side file of any file: a lock file or a temporary file
+// (hidden, ending in ".swfhelper-lock" or ".swfhelper-tmp"). What is never served or written as
+// a file of a movie's own.
+bool IsSideFileName(std::string_view name);
+
 }  // namespace swf

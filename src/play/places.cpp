@@ -8,24 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/side_file_names.h"
+
 namespace swf::play {
 namespace {
-
-bool IsSideFileName(std::string_view name) {
-  const auto ends_with = [&](std::string_view end) {
-    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
-  };
-  return !name.empty() && name[0] == '.' &&
-         (ends_with(".swfhelper-lock") || ends_with(".swfhelper-tmp"));
-}
-
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string result(real);
-  free(real);
-  return result;
-}
 
 bool IsUnder(std::string_view path, std::string_view dir) {
   return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
@@ -74,6 +60,14 @@ std::optional<std::string> ServableFile(const std::string& path, const std::stri
 }
 
 }  // namespace
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string result(real);
+  free(real);
+  return result;
+}
 
 std::optional<std::string> Places::OriginalOf(std::string_view path) const {
   if (mirror_root.empty() || !IsUnder(path, mirror_root)) return std::nullopt;

@@ -31,6 +31,9 @@ std::string DefaultMirrorRoot(std::string_view folder);
 // `folder` as one file name: every byte but [A-Za-z0-9._-] as "%XX", the leading "/" dropped.
 std::string MangleFolder(std::string_view folder);
 
+// `path` with every link, "." and ".." resolved (realpath), or nullopt when it does not exist.
+std::optional<std::string> RealPath(const std::string& path);
+
 // True when files can be made in `dir` (checked by making one and removing it).
 bool FolderWritable(const std::string& dir);
 

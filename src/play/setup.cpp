@@ -13,14 +13,6 @@
 namespace swf::play {
 namespace {
 
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string result(real);
-  free(real);
-  return result;
-}
-
 std::string ProgramFolder() {
   std::vector<char> buffer(PATH_MAX + 1);
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
