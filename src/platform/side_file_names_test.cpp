@@ -66,5 +66,24 @@ TEST(SideFileNames, BackupsAreTheTemporaryNamesMarkedOld) {
   for (const auto& c : cases) EXPECT_EQ(IsBackupFileName(c.name, "s.txt"), c.is_backup) << c.name;
 }
 
+TEST(SideFileNames, SideFilesOfAnyFileAreKnownByTheirForm) {
+  const struct {
+    std::string name;
+    bool is_side;
+  } cases[] = {
+      {LockFileName("s.txt"), true},
+      {TempFileName("s.txt", "Ab12Cd"), true},
+      {LockFileName(std::string(300, 'n')), true},
+      {".swfhelper-lock", true},
+      {"s.txt.swfhelper-lock", false},  // not hidden
+      {".s.txt.swfhelper-lock~", false},
+      {".s.txt.swfhelper-locks", false},
+      {".s.txt", false},
+      {"s.txt", false},
+      {".", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSideFileName(c.name), c.is_side) << c.name;
+}
+
 }  // namespace
 }  // namespace swf
