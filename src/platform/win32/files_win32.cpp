@@ -59,11 +59,23 @@ std::string ReadRest(HANDLE file, size_t expected) {
   return content;
 }
 
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The name the old target has for a moment while the temporary file `temp` takes its place; a
 // temporary name too, so that the clean-up knows it (and puts it back where the target is missing).
-std::wstring BackupOf(const std::wstring& temp) {
+// One no file has: an earlier backup of this name may still be there, removed but open in a
+// reader of the old list (a deleted file keeps its name until its last handle is closed), or
+// kept by an earlier try of this run because something answered to the target's name then.
+std::wstring FreeBackupName(const std::wstring& temp) {
   const size_t suffix = temp.size() - kTempFileSuffix.size();
-  return temp.substr(0, suffix) + Widen(kBackupMark, CP_UTF8) + temp.substr(suffix);
+  const std::wstring mark = Widen(kBackupMark, CP_UTF8);
+  for (unsigned n = 0;; ++n) {
+    const std::wstring count = n == 0 ? L"" : Widen("-" + std::to_string(n), CP_UTF8);
+    std::wstring backup = temp.substr(0, suffix) + count + mark + temp.substr(suffix);
+    if (!Exists(backup) || n == 99) return backup;
+  }
 }
 
 // True when the folder holds another name that differs from the target's only in case (a folder
@@ -101,32 +113,35 @@ DWORD MoveOver(const std::wstring& temp, const std::wstring& target) {
 
 // Puts the temporary file in the place of the existing target so that it keeps what it
 // had. Whenever this reports an error the old target is at its place again, or, where even that
-// failed, in the backup file, which the next run's clean-up puts back.
+// failed, in a backup file, which the next run's clean-up puts back.
 DWORD ReplaceExisting(const std::wstring& temp, const std::wstring& target) {
-  const std::wstring backup = BackupOf(temp);
+  const std::wstring backup = FreeBackupName(temp);
   if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
                    nullptr)) {
     DeleteFileW(backup.c_str());
     return ERROR_SUCCESS;
   }
   const DWORD error = GetLastError();
-  // Whatever the error (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 says so; Wine reports others), the
-  // old target may sit under the backup name now: it goes back where the target is missing. The
-  // move replaces nothing, so a target in place stays.
-  if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
-      !MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD restore_error = GetLastError();
-    // Something answers to the target's name already: the backup stays for the clean-up, which
-    // removes it only where the target is there under its exact name.
-    if (restore_error != ERROR_ALREADY_EXISTS && restore_error != ERROR_FILE_EXISTS) {
-      Fail(restore_error);
+  if (Exists(backup)) {
+    // The old target is moved aside and the new one is not in its place (the error says so, or
+    // Wine reports another): the move is finished here. It replaces nothing.
+    if (Exists(temp) && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      DeleteFileW(backup.c_str());
+      return ERROR_SUCCESS;
+    }
+    // Else the old target goes back where the target is missing.
+    if (!MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD restore_error = GetLastError();
+      // Something answers to the target's name already: the backup stays for the clean-up, which
+      // removes it only where the target is there under its exact name.
+      if (restore_error != ERROR_ALREADY_EXISTS && restore_error != ERROR_FILE_EXISTS) {
+        Fail(restore_error);
+      }
     }
   }
-  // The target went away meanwhile (a run without the lock): a new target, then.
-  if (error == ERROR_FILE_NOT_FOUND &&
-      GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return MoveOver(temp, target);
-  }
+  // The target went away meanwhile (a run without the lock, or a try before this one that could
+  // not put it back): a new target, then.
+  if (error == ERROR_FILE_NOT_FOUND && !Exists(target)) return MoveOver(temp, target);
   return error;
 }
 
@@ -204,11 +219,16 @@ void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
     const DWORD error =
         by_move ? MoveOver(temp_path, target_path) : ReplaceExisting(temp_path, target_path);
     if (error == ERROR_SUCCESS) return;
+    // Held: a reader has the target or its backup name open, or a name answered for a moment.
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                       error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+    // A target that is missing now sits in a backup: the next try puts the new one in its place.
+    const DWORD attributes = Attributes(target.path);
+    const bool replaceable = attributes == INVALID_FILE_ATTRIBUTES || IsRegularFile(attributes);
     // Unsigned difference: right across the wrap of the tick count.
-    if (held && IsRegularFile(Attributes(target.path)) && GetTickCount() - start < kReplaceWaitMs) {
+    if (held && replaceable && GetTickCount() - start < kReplaceWaitMs) {
       Sleep(kReplaceRetryMs);
       continue;
     }

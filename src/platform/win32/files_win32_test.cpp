@@ -199,6 +199,56 @@ TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
   EXPECT_EQ(code, 0) << "the replace never went through after the reader let go";
 }
 
+// Movies and other programs open the list again and again, some sharing it for deletion too;
+// whatever moment a replace meets, it goes through, and what it moved aside goes away once the
+// reader lets go. (The old list, moved aside, is still open in the reader when the next replace
+// comes: that one must not need the same backup name.)
+TEST_F(Win32PlatformTest, ReplaceFileGoesThroughWhileAReaderKeepsOpeningTheList) {
+  Put(Path("s.txt"), "0");
+  std::atomic<bool> stop = false;
+  std::atomic<int> reads = 0;
+  std::thread reader([&] {
+    while (!stop) {
+      const HANDLE file = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) continue;
+      char byte;
+      DWORD got = 0;
+      if (::ReadFile(file, &byte, 1, &got, nullptr) && got == 1) ++reads;
+      CloseHandle(file);
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return reads > 0; }));
+  std::vector<std::string> failures;
+  for (int i = 1; i <= 300; ++i) {
+    const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), std::to_string(i)); });
+    if (code != 0) failures.push_back(std::to_string(i) + ": " + std::to_string(code));
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(Get(Path("s.txt")), "300");
+  EXPECT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"s.txt"}; }))
+      << ::testing::PrintToString(Names());
+}
+
+// A reader that shares the list for deletion does not stand in the replace's way, and keeps the
+// old file open under the name it was moved to: removed, that name stays until the reader lets
+// go. The next replace of the same run must not need it.
+TEST_F(Win32PlatformTest, ReplaceFileTwiceWhileAReaderHoldsTheOldList) {
+  Put(Path("s.txt"), "old");
+  const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); }), 0);
+  EXPECT_EQ(CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "newer"); }), 0);
+  EXPECT_EQ(Get(Path("s.txt")), "newer");
+  CloseHandle(reader);
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
+}
+
 // A reader that keeps the list open longer than the replace waits: the replace gives up and the
 // old file stays, alone.
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
