@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "platform/system_primitives.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -16,7 +18,6 @@
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/handle_posix.h"
 #include "platform/posix/paths_posix.h"
-#include "platform/posix/platform_posix.h"
 #include "platform/side_file_names.h"
 
 namespace swf::posix {
@@ -101,6 +102,12 @@ bool TakeOwnerOf(int fd, const struct stat& model) {
   (void)!fchown(fd, static_cast<uid_t>(-1), model.st_gid);
   return true;
 }
+
+}  // namespace swf::posix
+
+namespace swf {
+
+using namespace posix;
 
 Primitives::Kind SystemPrimitives::KindOf(const std::string& path) {
   struct stat st;
@@ -209,4 +216,4 @@ void SystemPrimitives::Flush(OpenFile& file) {
   if (fsync(posix.handle.get()) != 0) Fail(posix.path, Side::kWrite);
 }
 
-}  // namespace swf::posix
+}  // namespace swf

@@ -10,7 +10,7 @@
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/files_posix.h"
 #include "platform/posix/handle_posix.h"
-#include "platform/posix/platform_posix.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 namespace {
@@ -52,6 +52,12 @@ bool CannotBeMade(int error) {
 }
 
 }  // namespace
+
+}  // namespace swf::posix
+
+namespace swf {
+
+using namespace posix;
 
 Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path,
                                                     const Place& target) {
@@ -180,4 +186,4 @@ bool SystemPrimitives::PutBack(const std::string& path, const std::string& targe
   return true;
 }
 
-}  // namespace swf::posix
+}  // namespace swf

@@ -9,7 +9,7 @@
 
 #include "platform/failure.h"
 #include "platform/posix/errors_posix.h"
-#include "platform/posix/platform_posix.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 namespace {
@@ -104,6 +104,12 @@ std::string WriteTarget(const std::string& path) {
   return done.empty() ? "/" : done;
 }
 
+}  // namespace swf::posix
+
+namespace swf {
+
+using namespace posix;
+
 Primitives::Place SystemPrimitives::PlaceOf(const std::string& path) {
   Place place;
   place.path = WriteTarget(path);
@@ -116,4 +122,4 @@ std::string SystemPrimitives::PathBeside(const Place& place, std::string_view na
   return PathIn(place.folder, std::string(name));
 }
 
-}  // namespace swf::posix
+}  // namespace swf

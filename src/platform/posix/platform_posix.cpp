@@ -1,6 +1,4 @@
 // The platform on Linux, macOS and other POSIX systems; each concern lives in a file of its own.
-#include "platform/posix/platform_posix.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/messages_posix.h"
 #include "platform/protocol.h"
+#include "platform/system_primitives.h"
 
 namespace swf {
 namespace {

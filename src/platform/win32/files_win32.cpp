@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "platform/side_file_names.h"
+#include "platform/system_primitives.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/handle_win32.h"
 #include "platform/win32/paths_win32.h"
-#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
@@ -147,6 +147,12 @@ DWORD ReplaceExisting(const std::wstring& temp, const std::wstring& target) {
 
 }  // namespace
 
+}  // namespace swf::win32
+
+namespace swf {
+
+using namespace win32;
+
 Primitives::Kind SystemPrimitives::KindOf(const std::string& path) {
   const DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -274,4 +280,4 @@ void SystemPrimitives::Flush(OpenFile& file) {
   if (!FlushFileBuffers(HandleOf(file))) Fail();
 }
 
-}  // namespace swf::win32
+}  // namespace swf

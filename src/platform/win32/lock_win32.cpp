@@ -1,12 +1,14 @@
 // The primitives of the lock: the lock file, byte-range locks (LockFileEx, which file servers
 // hold for all their clients), the clock, and the leftovers of killed runs.
+#include "platform/system_primitives.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/handle_win32.h"
 #include "platform/win32/paths_win32.h"
-#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 
-namespace swf::win32 {
+namespace swf {
+
+using namespace win32;
 
 Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path, const Place&) {
   const std::wstring path = WidePath(lock_path);
@@ -112,4 +114,4 @@ bool SystemPrimitives::PutBack(const std::string& path, const std::string& targe
   return MoveFileExW(WidePath(path).c_str(), WidePath(target).c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
-}  // namespace swf::win32
+}  // namespace swf

@@ -1,8 +1,8 @@
 #include "platform/win32/paths_win32.h"
 
+#include "platform/system_primitives.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/handle_win32.h"
-#include "platform/win32/platform_win32.h"
 #include "platform/win32/text_win32.h"
 
 namespace swf::win32 {
@@ -87,6 +87,12 @@ std::wstring WidePath(const std::string& path) {
   return WithoutLengthLimit(FullPath(wide));
 }
 
+}  // namespace swf::win32
+
+namespace swf {
+
+using namespace win32;
+
 // The name is the one the folder holds: an 8.3 short name or another case finds the file's long
 // name, so every spelling of one file gives one place, one lock file and one set of leftovers.
 Primitives::Place SystemPrimitives::PlaceOf(const std::string& path) {
@@ -116,4 +122,4 @@ std::string SystemPrimitives::PathBeside(const Place& place, std::string_view na
   return path;
 }
 
-}  // namespace swf::win32
+}  // namespace swf

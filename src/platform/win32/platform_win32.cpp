@@ -2,15 +2,14 @@
 // from the system's UTF-16 names and so never changed on the way; file text is in the ANSI code
 // page, as the movies read it. The program's own wording is UTF-8 and is converted for the boxes.
 // Files are read and written by the lock-and-replace protocol (platform/protocol.h) over this
-// system's primitives (platform_win32.h); each other concern has its own file: messages (boxes),
-// date, text conversion.
-#include "platform/win32/platform_win32.h"
-
+// system's primitives (platform/system_primitives.h); each other concern has its own file:
+// messages (boxes), date, text conversion.
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/protocol.h"
+#include "platform/system_primitives.h"
 #include "platform/win32/date_win32.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/messages_win32.h"
@@ -101,7 +100,7 @@ class Win32Platform : public Platform {
 
  private:
   std::vector<std::string> args_;
-  win32::SystemPrimitives system_;
+  SystemPrimitives system_;
 };
 
 }  // namespace

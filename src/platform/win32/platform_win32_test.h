@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/win32/platform_win32.h"
+#include "platform/system_primitives.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
@@ -26,7 +26,7 @@ using win32::ToUtf8;
 // The system's own primitives, with the clock of a run's lock wait in the test's hand: it moves
 // only by the run's pauses between tries, and each pause first calls `on_pause`, which may hold
 // the run there. So a test sees that a run waits, and lets it go on, without watching a clock.
-class PausedPrimitives : public win32::SystemPrimitives {
+class PausedPrimitives : public SystemPrimitives {
  public:
   explicit PausedPrimitives(std::function<void()> on_pause = [] {})
       : on_pause_(std::move(on_pause)) {}

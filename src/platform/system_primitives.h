@@ -2,11 +2,12 @@
 
 #include "platform/primitives.h"
 
-namespace swf::win32 {
+namespace swf {
 
-// The primitives of the lock-and-replace protocol on Windows. Their definitions are kept
-// by concern: paths_win32.cpp (places), files_win32.cpp (looking, reading, replace and in-place
-// pieces), lock_win32.cpp (lock file, byte locks, leftovers, clock).
+// The primitives of the lock-and-replace protocol on the system the program is built for. One
+// declaration; its definitions are in posix/ or win32/ (chosen at build time), kept by concern in
+// files of the same names: paths_<system>.cpp (places), files_<system>.cpp (looking, reading,
+// replace and in-place pieces), lock_<system>.cpp (lock file, byte locks, leftovers, clock).
 class SystemPrimitives : public Primitives {
  public:
   Place PlaceOf(const std::string& path) override;
@@ -41,4 +42,4 @@ class SystemPrimitives : public Primitives {
   void Flush(OpenFile& file) override;
 };
 
-}  // namespace swf::win32
+}  // namespace swf
