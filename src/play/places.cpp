@@ -74,14 +74,14 @@ std::optional<std::string> Places::OriginalOf(std::string_view path) const {
   return parent + std::string(path.substr(mirror_root.size()));
 }
 
-std::string MangleFolder(std::string_view folder) {
+std::string PercentEncode(std::string_view text, std::string_view also_plain) {
   static const char kHex[] = "0123456789ABCDEF";
-  if (!folder.empty() && folder[0] == '/') folder.remove_prefix(1);
   std::string out;
-  for (char c : folder) {
+  for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '_' || c == '-';
+                       c == '.' || c == '_' || c == '-' ||
+                       also_plain.find(c) != std::string_view::npos;
     if (plain) {
       out += c;
     } else {
@@ -90,6 +90,13 @@ std::string MangleFolder(std::string_view folder) {
       out += kHex[u & 15];
     }
   }
+  return out;
+}
+
+std::string MangleFolder(std::string_view folder) {
+  if (!folder.empty() && folder[0] == '/') folder.remove_prefix(1);
+  // Without "~": these names are kept in the data folder, so they stay as they were first made.
+  std::string out = PercentEncode(folder);
   // "." and ".." are no names for a folder of its own.
   if (out.empty() || out == "." || out == "..") out = "%2E" + out;
   return out;

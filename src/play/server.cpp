@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "play/page_files.h"
+#include "play/places.h"
 
 namespace swf::play {
 namespace {
@@ -124,32 +125,14 @@ void Answer(httplib::Response& response, int status, const std::string& text) {
   SetBody(response, text + "\n", "text/plain; charset=utf-8");
 }
 
-std::string EncodePathSegment(const std::string& segment) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : segment) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '_' || c == '-' || c == '~';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 PlayServer::PlayServer(ServerSettings settings, Platform& system)
     : settings_(std::move(settings)), system_(system), http_(std::make_unique<httplib::Server>()) {
-  const std::string base = "files/" + EncodePathSegment(settings_.exec.places.folder_name) + "/";
+  const std::string base = "files/" + PercentEncode(settings_.exec.places.folder_name, "~") + "/";
   const SwfHeader& header = settings_.header;
   nlohmann::json session = {
-      {"movie", base + EncodePathSegment(settings_.movie_name)},
+      {"movie", base + PercentEncode(settings_.movie_name, "~")},
       {"base", base},
       {"title", settings_.movie_name},
       {"swfVersion", header.version},
