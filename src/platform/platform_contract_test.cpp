@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/failure_code_test.h"
 #include "platform/platform.h"
 #include "platform/side_file_names.h"
 
@@ -55,15 +56,6 @@ class PlatformContract : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir_))
       names.insert(Utf8(entry.path().filename()));
     return names;
-  }
-  // The code of the Failure `action` throws; 0 when it throws none.
-  static int CodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
   }
 
   fs::path dir_;

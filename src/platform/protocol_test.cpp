@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/failure_code_test.h"
 #include "platform/side_file_names.h"
 
 namespace swf {
@@ -127,15 +128,6 @@ class ScriptedPrimitives : public Primitives {
   }
   std::map<std::string, int> counts_;
 };
-
-int CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 TEST(Protocol, TheFilesChooseTheLockNotWhoRuns) {
   const struct {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/failure_code_test.h"
 #include "platform/platform.h"
 
 namespace swf {
@@ -34,15 +35,6 @@ class PosixPlatformTest : public ::testing::Test {
     argv_.clear();
     for (std::string& a : args_) argv_.push_back(a.data());
     return MakeSystemPlatform(static_cast<int>(argv_.size()), argv_.data());
-  }
-
-  int ErrorCodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
   }
 
   std::string Slurp(const std::string& path) {
@@ -74,9 +66,9 @@ TEST_F(PosixPlatformTest, ErrorsMapToTheProgramsCodes) {
   const auto platform = Make({"x"});
   std::ofstream(dir_ / "plain") << "x";
   const std::string d = dir_.string();
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/plain/s.txt", "x"); }), 3);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReadFile(d + "/plain/s.txt"); }), 3);
-  EXPECT_EQ(ErrorCodeOf([&] { platform->ReplaceFile(d + "/" + std::string(256, 'n'), "x"); }), 3);
+  EXPECT_EQ(CodeOf([&] { platform->ReplaceFile(d + "/plain/s.txt", "x"); }), 3);
+  EXPECT_EQ(CodeOf([&] { platform->ReadFile(d + "/plain/s.txt"); }), 3);
+  EXPECT_EQ(CodeOf([&] { platform->ReplaceFile(d + "/" + std::string(256, 'n'), "x"); }), 3);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/failure_code_test.h"
 #include "platform/platform.h"
 #include "platform/system_primitives.h"
 #include "platform/win32/text_win32.h"
@@ -147,16 +148,6 @@ class Win32PlatformTest : public ::testing::Test {
   }
 
   std::string Get(const std::string& path) { return platform_->ReadFile(path); }
-
-  // The code of the failure `action` throws, or 0 when it throws none.
-  static int CodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
-  }
 
   std::wstring wide_dir_;  // the test's folder
   std::string dir_;        // the same in UTF-8, as the core's paths are
