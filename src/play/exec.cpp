@@ -2,28 +2,9 @@
 
 #include "play/code_page.h"
 #include "play/exec_line.h"
-#include "shell/app_title.h"
-#include "shell/commands.h"
 #include "shell/form.h"
 
 namespace swf::play {
-namespace {
-
-// The file a list command would work on, when the list name may be used at all.
-bool ListNameRefused(const std::vector<std::string>& args, const Places& places) {
-  if (args.size() < 3) return false;
-  const Command* command = FindCommand(args[1]);
-  if (command == nullptr || command->file != Command::FileKind::kList) return false;
-  const std::string& name = args[2];
-  if (!ListNameAllowed(name)) return true;
-  std::string native = name;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return !WriteStaysInside(places, places.WorkFolder() + native);
-}
-
-}  // namespace
 
 ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system) {
   ExecAnswer answer;
@@ -46,12 +27,8 @@ ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platfo
       break;
   }
   answer.ran = true;
-  if (ListNameRefused(parts, settings.places)) {
-    answer.exit_code = kExitFailed;
-    answer.box = Box{"error", ValidUtf8(ApplicationTitle(parts[0])),
-                     WithFullStop(Failure::File(3).Message())};
-    return answer;
-  }
+  // The form applies the helper's path rule; the platform refuses what no exec may write, with
+  // the helper's own box.
   PlayPlatform platform(system, settings.places, parts, settings.windows_1252);
   TForm1 form(platform);
   answer.exit_code = form.FormCreate();

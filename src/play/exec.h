@@ -24,8 +24,9 @@ struct ExecAnswer {
   std::optional<std::string> notice;
 };
 
-// Carries out one exec line (UTF-8) as the helper would in the movie's folder. The caller makes
-// sure no other exec of this program runs at the same time.
+// Carries out one exec line (UTF-8) as the helper would in the movie's folder. A file no exec may
+// write (see ExecWriteFor) gets the helper's error box and exit status 1, and nothing is written.
+// The caller makes sure no other exec of this program runs at the same time.
 ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system);
 
 }  // namespace swf::play

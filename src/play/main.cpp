@@ -72,10 +72,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  char* real = realpath(options->movie.c_str(), nullptr);
-  if (real == nullptr) return Fail("Der Film " + options->movie + " ist nicht zu finden.");
-  const std::string movie = real;
-  free(real);
+  const std::optional<std::string> real = RealPath(options->movie);
+  if (!real) return Fail("Der Film " + options->movie + " ist nicht zu finden.");
+  const std::string movie = *real;
   std::ifstream in(movie, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -83,7 +82,8 @@ int main(int argc, char** argv) {
   const std::optional<SwfHeader> header = ParseSwfHeader(bytes.str(), error);
   if (!header) return Fail(movie + ": " + error);
 
-  const std::optional<Places> places = PlacesFor(movie, options->data_dir, error);
+  const std::optional<Places> places =
+      PlacesFor(movie, options->data_dir, options->allow_home, error);
   if (!places) return Fail(error);
   const std::optional<std::string> runtime =
       FindRuntime(options->runtime_dir, SWFHELPER_PLAY_BUILD_RUNTIME);

@@ -25,6 +25,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.open_browser = false;
     } else if (arg == "--codepage") {
       options.codepage = true;
+    } else if (arg == "--allow-home") {
+      options.allow_home = true;
     } else if (arg == "--port") {
       if (!value(i, text)) return std::nullopt;
       int port = -1;
@@ -77,6 +79,8 @@ std::string PlayUsageText() {
          "  --helper-name NAME  auch NAME als swfhelper ausführen (mehrfach möglich)\n"
          "  --codepage          Texte auch für Filme ab Version 6 als Windows-1252 schreiben\n"
          "  --runtime ORDNER    die Flash-Laufzeit (Ruffle) aus ORDNER\n"
+         "  --allow-home        auch einen Film direkt im persönlichen Ordner spielen (seine\n"
+         "                      Seite kann dann jede nicht versteckte Datei dort laden)\n"
          "  --help              diese Hilfe\n"
          "  --version           die Version\n";
 }

@@ -13,6 +13,7 @@ struct Options {
   std::vector<std::string> helper_names;
   bool codepage = false;
   std::string runtime_dir;  // --runtime
+  bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder
   std::string movie;
   bool help = false;
   bool version = false;

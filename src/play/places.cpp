@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -16,11 +18,6 @@ namespace {
 bool IsUnder(std::string_view path, std::string_view dir) {
   return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
          path[dir.size()] == '/';
-}
-
-std::string DirName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int HexValue(char c) {
@@ -55,11 +52,45 @@ std::optional<std::string> ServableFile(const std::string& path, const std::stri
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const std::optional<std::string> real = RealPath(path);
   if (!real) return std::nullopt;
-  if (beside ? DirName(*real) != real_dir : !IsUnder(*real, real_dir)) return std::nullopt;
+  if (beside ? FolderOf(*real) != real_dir : !IsUnder(*real, real_dir)) return std::nullopt;
   return path;
 }
 
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  text.remove_prefix(text.size() - end.size());
+  for (size_t i = 0; i < end.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> AbsoluteEnv(const char* name) {
+  const char* value = getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string WithSlashes(std::string_view name) {
+  std::string native(name);
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
 
 std::optional<std::string> RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -102,16 +133,17 @@ std::string MangleFolder(std::string_view folder) {
   return out;
 }
 
-std::string DefaultMirrorRoot(std::string_view folder) {
-  std::string home;
-  if (const char* xdg = getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    home = xdg;
-  } else if (const char* user_home = getenv("HOME"); user_home != nullptr && user_home[0] != 0) {
-    home = std::string(user_home) + "/.local/share";
-  } else {
-    home = "/tmp";
+std::optional<std::string> DataHome() {
+  if (std::optional<std::string> xdg = AbsoluteEnv("XDG_DATA_HOME")) return xdg;
+  std::optional<std::string> home = AbsoluteEnv("HOME");
+  if (!home) {
+    const passwd* entry = getpwuid(getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') {
+      return std::nullopt;
+    }
+    home = entry->pw_dir;
   }
-  return home + "/swfhelper/" + MangleFolder(folder);
+  return (*home == "/" ? "" : *home) + "/.local/share";
 }
 
 bool FolderWritable(const std::string& dir) {
@@ -126,9 +158,8 @@ bool FolderWritable(const std::string& dir) {
 
 bool ListNameAllowed(std::string_view name) {
   if (name.empty()) return false;
-  std::string native(name);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
+  const std::string native = WithSlashes(name);
+  for (char c : native) {
     if (static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
   }
   if (native[0] != '/') return native.find('/') == std::string::npos && !IsSideFileName(native);
@@ -147,22 +178,69 @@ bool ListNameAllowed(std::string_view name) {
 bool WriteStaysInside(const Places& places, const std::string& path) {
   const std::optional<std::string> work = RealPath(places.WorkFolder());
   if (!work) return false;
-  const std::optional<std::string> parent = RealPath(DirName(*work));
+  const std::optional<std::string> parent = RealPath(FolderOf(*work));
   if (!parent) return false;
   const bool beside = !IsUnder(path, places.WorkFolder());
   const auto inside = [&](const std::string& real) {
     return beside ? real == *parent : (real == *work || IsUnder(real, *work));
   };
   // A folder that does not exist cannot lead anywhere: the command fails on it.
-  if (const std::optional<std::string> dir = RealPath(DirName(path)); dir && !inside(*dir)) {
+  if (const std::optional<std::string> dir = RealPath(FolderOf(path)); dir && !inside(*dir)) {
     return false;
   }
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     const std::optional<std::string> target = RealPath(path);
-    if (!target || !inside(DirName(*target))) return false;
+    if (!target || !inside(FolderOf(*target))) return false;
   }
   return true;
+}
+
+bool WritableName(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  for (const std::string_view end : {".swf", ".html", ".htm", ".js", ".exe"}) {
+    if (EndsWithIgnoringAsciiCase(name, end)) return false;
+  }
+  return true;
+}
+
+bool HoldsWritableContent(const std::string& path) {
+  // Non-blocking, so that a pipe put in the file's place cannot hold the server.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    struct stat info {};
+    return errno == ENOENT && lstat(path.c_str(), &info) != 0;  // not a link to nothing
+  }
+  struct stat info {};
+  char first = 0;
+  const bool writable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        (info.st_size == 0 || (pread(fd, &first, 1, 0) == 1 && first == '&'));
+  close(fd);
+  return writable;
+}
+
+ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
+  const std::string work = places.WorkFolder();
+  if (path.compare(0, work.size(), work) != 0 || !ListNameAllowed(path.substr(work.size())) ||
+      !WriteStaysInside(places, path)) {
+    return ExecWrite::kOutside;
+  }
+  if (!WritableName(BaseName(path))) return ExecWrite::kRefused;
+  if (const std::optional<std::string> real = RealPath(path);
+      real && !WritableName(BaseName(*real))) {
+    return ExecWrite::kRefused;
+  }
+  struct stat info {};
+  const bool written_here = lstat(path.c_str(), &info) == 0;
+  const std::optional<std::string> original = places.OriginalOf(path);
+  const std::string& replaced = written_here || !original ? path : *original;
+  if (original && !written_here) {
+    if (const std::optional<std::string> real = RealPath(*original);
+        real && !WritableName(BaseName(*real))) {
+      return ExecWrite::kRefused;
+    }
+  }
+  return HoldsWritableContent(replaced) ? ExecWrite::kAllowed : ExecWrite::kRefused;
 }
 
 std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded) {
@@ -172,11 +250,14 @@ std::optional<std::string> FileForUrl(const Places& places, std::string_view enc
     size_t end = encoded.find('/', begin);
     if (end == std::string_view::npos) end = encoded.size();
     std::optional<std::string> segment = DecodeSegment(encoded.substr(begin, end - begin));
-    if (!segment || segment->empty() || *segment == "." || *segment == ".." ||
-        segment->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos ||
-        IsSideFileName(*segment)) {
+    if (!segment || segment->empty() ||
+        segment->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
       return std::nullopt;
     }
+    // No hidden file or folder (".ssh" of a movie in the home folder, ".git", the helper's side
+    // files, "." and ".."); only the movie's own folder may have such a name: the user chose it.
+    const bool own_folder = begin == 0 && end < encoded.size() && *segment == places.folder_name;
+    if ((*segment)[0] == '.' && !own_folder) return std::nullopt;
     segments.push_back(std::move(*segment));
     begin = end + 1;
   }
@@ -201,7 +282,16 @@ std::optional<std::string> FileForUrl(const Places& places, std::string_view enc
         beside ? *real_root : (*real_root == "/" ? "" : *real_root) + "/" + places.folder_name;
     const std::optional<std::string> real_folder = RealPath(real_dir);
     if (!real_folder) continue;
-    if (auto file = ServableFile(root + relative, *real_folder, beside)) return file;
+    const std::string path = root + relative;
+    if (root == places.mirror_root) {
+      // The mirror holds only what an exec wrote: never a copy in place of the movie or of
+      // another file the helper may not replace (an older version could have made one).
+      const std::optional<std::string> original = places.OriginalOf(path);
+      if (!WritableName(BaseName(path)) || (original && !HoldsWritableContent(*original))) {
+        continue;
+      }
+    }
+    if (auto file = ServableFile(path, *real_folder, beside)) return file;
   }
   return std::nullopt;
 }

@@ -23,10 +23,12 @@ struct Places {
   std::optional<std::string> OriginalOf(std::string_view path) const;
 };
 
-// The folder that receives the helper's writes for a movie folder nobody may write:
-// `<data home>/swfhelper/<absolute folder path, mangled into one name>`, where data home is
-// $XDG_DATA_HOME, else $HOME/.local/share.
-std::string DefaultMirrorRoot(std::string_view folder);
+// The user's data home, where the folder that receives the helper's writes for a movie folder
+// nobody may write is made (`<data home>/swfhelper/<MangleFolder(folder)>`): $XDG_DATA_HOME when it
+// is absolute, else $HOME/.local/share when HOME is absolute, else <the home folder the password
+// database gives>/.local/share; nullopt when the user has none. Never a shared folder such as /tmp
+// by default.
+std::optional<std::string> DataHome();
 
 // `text` with every byte but [A-Za-z0-9._-] and those in `also_plain` as "%XX" (upper-case hex).
 std::string PercentEncode(std::string_view text, std::string_view also_plain = {});
@@ -36,6 +38,12 @@ std::string MangleFolder(std::string_view folder);
 
 // `path` with every link, "." and ".." resolved (realpath), or nullopt when it does not exist.
 std::optional<std::string> RealPath(const std::string& path);
+
+// The folder part of the absolute `path` ("/" for a name directly in the root).
+std::string FolderOf(const std::string& path);
+
+// A file name as the helper reads it on this system: a backslash is a separator, as on Windows.
+std::string WithSlashes(std::string_view name);
 
 // True when files can be made in `dir` (checked by making one and removing it).
 bool FolderWritable(const std::string& dir);
@@ -51,10 +59,33 @@ bool ListNameAllowed(std::string_view name);
 // beside-file, to the parent's), and a link at `path` itself resolves there as well.
 bool WriteStaysInside(const Places& places, const std::string& path);
 
+// False for a file name no exec may write, because the browser would load it as the movie, a
+// page, a script or a program: one ending in ".swf", ".html", ".htm", ".js" or ".exe", in any
+// case, also with dots or blanks after it (which Windows and FAT folders drop).
+bool WritableName(std::string_view name);
+
+// True when what is at `path` may be replaced by the helper's text: nothing, an empty file, or
+// variable text (first byte "&"). Anything else (a movie, a picture, what cannot be read) is not.
+bool HoldsWritableContent(const std::string& path);
+
+// How an exec may write the file at `path` (the helper's path rule applied in the work folder).
+enum class ExecWrite {
+  kAllowed,
+  kOutside,  // leaves the served places: "Ungültiger Dateiname"
+  kRefused,  // a name or a file no exec may write: "Dateizugriff verweigert"
+};
+// kOutside unless the name after the work folder passes ListNameAllowed and the write stays
+// inside (WriteStaysInside); kRefused when the name, or the name of the file a link there leads
+// to, is not WritableName, or when the file the helper would replace (in a mirror not yet
+// written there: the movie's own copy) does not HoldsWritableContent.
+ExecWrite ExecWriteFor(const Places& places, const std::string& path);
+
 // The file on disk for the part of a URL after "files/" (still percent-encoded, no query), or
 // nullopt (404): a file in the movie folder ("<folder>/<path>") or beside it ("<folder><rest>"),
-// the mirror's copy first. Refuses "." and ".." segments, encoded or empty segments that would
-// separate, hidden side files, anything but regular files, and links leading out.
+// the mirror's copy first, where an exec could have written it (WritableName, and the movie's
+// own copy, where there is one, HoldsWritableContent). Refuses every name that begins with a dot
+// (but the movie folder's own), encoded or empty segments that would separate, anything but
+// regular files, and links leading out.
 std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded);
 
 }  // namespace swf::play

@@ -14,11 +14,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string DirName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -27,7 +22,7 @@ bool IsDirectory(const std::string& path) {
 // Makes the mirror's folder for `path` where the movie has that folder (and only there: a
 // missing folder fails in the mirror as it would in the movie's folder).
 void MakeMirrorFolder(const Places& places, const std::string& path) {
-  const std::string dir = DirName(path);
+  const std::string dir = FolderOf(path);
   if (IsDirectory(dir)) return;
   const std::optional<std::string> original = places.OriginalOf(dir);
   if (!original || !IsDirectory(*original)) return;
@@ -35,15 +30,21 @@ void MakeMirrorFolder(const Places& places, const std::string& path) {
   mkdir(dir.c_str(), 0777);
 }
 
+// Throws the helper's failure for a file no exec may write: nothing is written then.
+void CheckExecWrite(const Places& places, const std::string& path) {
+  switch (ExecWriteFor(places, path)) {
+    case ExecWrite::kAllowed:
+      return;
+    case ExecWrite::kOutside:
+      throw Failure::File(3);
+    case ExecWrite::kRefused:
+      throw Failure::File(5);
+  }
+}
+
 }  // namespace
 
-std::string PlayPlatform::NativeFileName(const std::string& name) {
-  std::string native = name;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
+std::string PlayPlatform::NativeFileName(const std::string& name) { return WithSlashes(name); }
 
 std::string PlayPlatform::FileText(const std::string& argument) {
   return windows_1252_ ? Utf8ToWindows1252(argument) : argument;
@@ -85,10 +86,13 @@ std::string PlayPlatform::ReadFile(const std::string& path) {
 }
 
 void PlayPlatform::ReplaceFile(const std::string& path, const std::string& content) {
+  CheckExecWrite(places_, path);  // again under the lock: the file may have changed meanwhile
   system_.ReplaceFile(path, content);
 }
 
 std::unique_ptr<Platform::Lock> PlayPlatform::LockFile(const std::string& path) {
+  // Before the lock: a refused name gets no lock file and no mirror folder either.
+  CheckExecWrite(places_, path);
   if (places_.OriginalOf(path)) MakeMirrorFolder(places_, path);
   return system_.LockFile(path);
 }

@@ -19,7 +19,8 @@ struct Box {
 // The platform one exec runs on: the arguments of the exec line, the movie's folder (or its
 // mirror) as current directory, text arguments in the bytes the movie reads, and the box
 // captured instead of shown. Files go through the system's platform; in a mirror, a file not yet
-// written there is read from the movie's own copy, so the first write starts from it.
+// written there is read from the movie's own copy, so the first write starts from it. A lock or
+// write of a file no exec may write (ExecWriteFor) throws the helper's Failure instead.
 class PlayPlatform : public Platform {
  public:
   PlayPlatform(Platform& system, const Places& places, std::vector<std::string> args,

@@ -1,6 +1,7 @@
 #include "play/setup.h"
 
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,21 +45,78 @@ std::string MakeToken() {
   return token;
 }
 
-bool MakeFolders(const std::string& dir) {
+bool MakeFolders(const std::string& dir, mode_t mode) {
   struct stat info {};
   if (stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   const size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
-  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash), mode)) {
+    return false;
+  }
+  return mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
 }
 
+bool MakeOwnFolders(const std::string& data_home, const std::string& below, std::string& error) {
+  std::string dir = data_home;
+  size_t begin = 0;
+  while (true) {
+    struct stat info {};
+    if (!MakeFolders(dir, 0700) || stat(dir.c_str(), &info) != 0) {
+      error = "Der Datenordner " + dir + " lässt sich nicht anlegen.";
+      return false;
+    }
+    if (info.st_uid != geteuid()) {
+      error = "Der Ordner " + dir +
+              " gehört einem anderen Benutzer: dort legt swfhelper-play keine Daten ab. Mit "
+              "--data ORDNER einen eigenen Ordner angeben.";
+      return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      error = "Den Ordner " + dir +
+              " dürfen auch andere Benutzer beschreiben: dort legt swfhelper-play keine Daten "
+              "ab. \"chmod go-w " +
+              dir + "\" behebt das.";
+      return false;
+    }
+    if (begin > below.size()) return true;
+    size_t end = below.find('/', begin);
+    if (end == std::string::npos) end = below.size();
+    dir += "/" + below.substr(begin, end - begin);
+    begin = end + 1;
+  }
+}
+
+namespace {
+
+// True when `folder` (a real path) is the user's home folder, by $HOME or the password database.
+bool IsUsersHome(const std::string& folder) {
+  std::vector<std::string> homes;
+  if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/')
+    homes.emplace_back(home);
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    homes.emplace_back(entry->pw_dir);
+  }
+  for (const std::string& home : homes) {
+    if (RealPath(home) == folder) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Places> PlacesFor(const std::string& movie, const std::string& data_dir,
-                                std::string& error) {
+                                bool allow_home, std::string& error) {
   Places places;
-  const size_t slash = movie.rfind('/');
-  const std::string folder = movie.substr(0, slash);
-  if (folder.empty()) {
-    error = "Ein Film direkt im Wurzelordner wird nicht gespielt.";
+  const std::string folder = FolderOf(movie);
+  if (folder == "/") {
+    error =
+        "Ein Film direkt im Wurzelordner / wird nicht gespielt: bitte den Film in einen eigenen "
+        "Ordner legen.";
+    return std::nullopt;
+  }
+  if (!allow_home && IsUsersHome(folder)) {
+    error = "Der Film liegt direkt im persönlichen Ordner " + folder +
+            ": seine Seite könnte jede Datei dieses Ordners laden. Bitte den Film in einen "
+            "eigenen Ordner legen, oder mit --allow-home trotzdem spielen.";
     return std::nullopt;
   }
   const size_t folder_slash = folder.rfind('/');
@@ -67,14 +125,26 @@ std::optional<Places> PlacesFor(const std::string& movie, const std::string& dat
   std::string root;
   if (!data_dir.empty()) {
     root = data_dir;
+    if (!MakeFolders(root + "/" + places.folder_name)) {
+      error = "Der Datenordner " + root + " lässt sich nicht anlegen.";
+      return std::nullopt;
+    }
   } else if (!FolderWritable(folder) ||
              !FolderWritable(places.parent.empty() ? "/" : places.parent)) {
-    root = DefaultMirrorRoot(folder);
+    const std::optional<std::string> data_home = DataHome();
+    if (!data_home) {
+      error =
+          "Es gibt keinen Ordner für die Daten dieses Films: weder XDG_DATA_HOME noch HOME ist "
+          "gesetzt, und der Benutzer hat keinen persönlichen Ordner. Mit --data ORDNER einen "
+          "angeben.";
+      return std::nullopt;
+    }
+    const std::string below = "swfhelper/" + MangleFolder(folder);
+    if (!MakeOwnFolders(*data_home, below + "/" + places.folder_name, error)) return std::nullopt;
+    root = *data_home + "/" + below;
   }
   if (!root.empty()) {
-    const std::string mirror_folder = root + "/" + places.folder_name;
-    std::optional<std::string> real_root;
-    if (MakeFolders(mirror_folder)) real_root = RealPath(root);
+    const std::optional<std::string> real_root = RealPath(root);
     if (!real_root) {
       error = "Der Datenordner " + root + " lässt sich nicht anlegen.";
       return std::nullopt;

@@ -1,6 +1,7 @@
 #include "play/places.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -65,7 +66,7 @@ class ServedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     tree_.Write("disk/Quiz/quiz.swf", "movie");
-    tree_.Write("disk/Quiz/a.txt", "a");
+    tree_.Write("disk/Quiz/a.txt", "&a=1");  // variable text: a mirror may stand in for it
     tree_.Write("disk/Quiz/sub/b.txt", "b");
     tree_.Write("disk/Quiz/.a.txt.swfhelper-lock", "");
     tree_.Write("disk/Quiz/.a.txt.x1.swfhelper-tmp", "");
@@ -121,6 +122,10 @@ TEST_F(ServedFiles, TheFolderAndTheFilesBesideItAndNothingElse) {
       {"Quizlink.txt", "404"},       // beside, but a link
       {"Quiz/.a.txt.swfhelper-lock", "404"},
       {"Quiz/.a.txt.x1.swfhelper-tmp", "404"},
+      {"Quiz/.hidden", "404"},
+      {"Quiz/%2Ehidden", "404"},
+      {"Quiz/.git/config", "404"},
+      {"Quiz/sub/.hidden", "404"},
       {"Quiz/sub", "404"},
       {"Quiz/", "404"},
       {"Quiz", "404"},
@@ -141,6 +146,146 @@ TEST_F(ServedFiles, TheMirrorsCopyComesFirst) {
   EXPECT_EQ(places_.OriginalOf(tree_.root() + "/data/Quiz/a.txt"),
             tree_.root() + "/disk/Quiz/a.txt");
   EXPECT_EQ(places_.OriginalOf(tree_.root() + "/datax/a.txt"), std::nullopt);
+}
+
+// What an older version (or another user, in a shared data folder) left in the mirror is served
+// only where an exec could have written it.
+TEST_F(ServedFiles, TheMirrorNeverStandsInForTheMovieOrWhatTheHelperMayNotWrite) {
+  tree_.Write("disk/Quiz/bild.png", "\x89PNG");
+  tree_.Write("disk/Quiz/leer.txt", "");
+  for (const std::string name : {"Quiz/quiz.swf", "Quiz/QUIZ.SWF", "Quiz/seite.html",
+                                 "Quiz/bild.png", "Quiz/leer.txt", "Quiz/neu.txt", "Quiz/neu.js"}) {
+    tree_.Write("data/" + name, "&n1=from the mirror");
+  }
+  places_.mirror_root = tree_.root() + "/data";
+  const struct {
+    std::string url;
+    std::string served;
+  } cases[] = {
+      {"Quiz/quiz.swf", "disk/Quiz/quiz.swf"},
+      {"Quiz/QUIZ.SWF", "404"},
+      {"Quiz/seite.html", "404"},
+      {"Quiz/bild.png", "disk/Quiz/bild.png"},
+      {"Quiz/leer.txt", "data/Quiz/leer.txt"},
+      {"Quiz/neu.txt", "data/Quiz/neu.txt"},
+      {"Quiz/neu.js", "404"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Served(c.url), c.served) << c.url;
+}
+
+// A movie that lies directly in the home folder (played with --allow-home) or in a hidden folder.
+TEST(FileForUrl, NoHiddenFileOrFolderButTheMoviesOwnFolder) {
+  TempTree tree;
+  tree.Write("anna/quiz.swf", "movie");
+  tree.Write("anna/.ssh/id_ed25519", "key");
+  tree.Write("anna/.bash_history", "history");
+  tree.Write(".spiel/quiz.swf", "movie");
+  tree.Write(".spiel/.hidden", "");
+  tree.Write(".spielconfig.dat", "&k=v");
+  const struct {
+    std::string folder, url;
+    bool served;
+  } cases[] = {
+      {"anna", "anna/quiz.swf", true},           {"anna", "anna/.ssh/id_ed25519", false},
+      {"anna", "anna/%2Essh/id_ed25519", false}, {"anna", "anna/.bash_history", false},
+      {".spiel", ".spiel/quiz.swf", true},       {".spiel", ".spiel/.hidden", false},
+      {".spiel", ".spielconfig.dat", false},  // beside, a hidden file of the parent
+  };
+  for (const auto& c : cases) {
+    Places places;
+    places.parent = tree.root();
+    places.folder_name = c.folder;
+    EXPECT_EQ(FileForUrl(places, c.url).has_value(), c.served) << c.url;
+  }
+}
+
+TEST(WritableName, NeverTheMoviePagesScriptsOrPrograms) {
+  const struct {
+    std::string name;
+    bool writable;
+  } cases[] =
+      {
+          {"scores.txt", true},   {"config.dat", true},
+          {"quiz.swf.txt", true}, {"swf", true},
+          {"daten.json", true},   {"a.exec", true},
+          {"quiz.swf", false},    {"QUIZ.SWF", false},
+          {"Quiz.Swf", false},    {"index.html", false},
+          {"index.HTM", false},   {"ruffle.js", false},
+          {".js", false},         {"swfhelper.exe", false},
+          {"quiz.swf.", false},  // Windows and FAT folders drop trailing dots and blanks
+          {"quiz.swf ", false},   {"quiz.swf. .", false},
+      };
+  for (const auto& c : cases) EXPECT_EQ(WritableName(c.name), c.writable) << "'" << c.name << "'";
+}
+
+TEST_F(ServedFiles, ExecWritesOnlyNewEmptyOrVariableTextFilesWithWritableNames) {
+  tree_.Write("disk/Quiz/liste.txt", "&n1=Anna&p1=5&d1=1.1.2004\r\n");
+  tree_.Write("disk/Quiz/leer.txt", "");
+  tree_.Write("disk/Quiz/bild.png", "\x89PNG");
+  tree_.Write("disk/Quizbinary", "MZ");
+  fs::create_symlink("quiz.swf", tree_.root() + "/disk/Quiz/notes.txt");
+  fs::create_symlink("liste.txt", tree_.root() + "/disk/Quiz/kurz.swf");
+  ASSERT_EQ(mkfifo((tree_.root() + "/disk/Quiz/pipe.txt").c_str(), 0600), 0);
+  const std::string folder = tree_.root() + "/disk/Quiz";
+  const struct {
+    std::string path;
+    ExecWrite write;
+  } cases[] = {
+      {folder + "/neu.txt", ExecWrite::kAllowed},
+      {folder + "/liste.txt", ExecWrite::kAllowed},
+      {folder + "/leer.txt", ExecWrite::kAllowed},
+      {folder + "/a.txt", ExecWrite::kAllowed},
+      {folder + "config.dat", ExecWrite::kAllowed},
+      {folder + "/sub/neu.txt", ExecWrite::kAllowed},
+      {folder + "/quiz.swf", ExecWrite::kRefused},
+      {folder + "/QUIZ.SWF", ExecWrite::kRefused},
+      {folder + "/neu.html", ExecWrite::kRefused},
+      {folder + "/neu.htm", ExecWrite::kRefused},
+      {folder + "/neu.js", ExecWrite::kRefused},
+      {folder + "/neu.exe", ExecWrite::kRefused},
+      {folder + "quiz.swf", ExecWrite::kRefused},  // beside the folder
+      {folder + "binary", ExecWrite::kRefused},    // beside, an existing file of another kind
+      {folder + "/bild.png", ExecWrite::kRefused},
+      {folder + "/notes.txt", ExecWrite::kRefused},  // a link to the movie
+      {folder + "/kurz.swf", ExecWrite::kRefused},   // a link named as a movie
+      {folder + "/pipe.txt", ExecWrite::kRefused},
+      {folder + "/sub", ExecWrite::kRefused},
+      {folder + "/../other.txt", ExecWrite::kOutside},
+      {folder + "/out.txt", ExecWrite::kOutside},
+      {folder + "/.a.txt.swfhelper-lock", ExecWrite::kOutside},
+      {tree_.root() + "/disk/other.txt", ExecWrite::kOutside},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(ExecWriteFor(places_, c.path)), static_cast<int>(c.write)) << c.path;
+  }
+}
+
+// In a mirror, a file not written there yet is the movie's own copy: that is what gets replaced.
+TEST_F(ServedFiles, ExecWritesInTheMirrorByTheMoviesOwnCopy) {
+  tree_.Write("disk/Quiz/liste.txt", "&n1=Anna");
+  tree_.Write("disk/Quiz/bild.png", "\x89PNG");
+  fs::create_symlink("quiz.swf", tree_.root() + "/disk/Quiz/notes.txt");
+  tree_.Write("disk/Quizbinary", "MZ");
+  tree_.Write("data/Quiz/bild2.png", "&written=by an exec");
+  places_.mirror_root = tree_.root() + "/data";
+  const std::string work = tree_.root() + "/data/Quiz";
+  const struct {
+    std::string path;
+    ExecWrite write;
+  } cases[] = {
+      {work + "/liste.txt", ExecWrite::kAllowed},
+      {work + "/neu.txt", ExecWrite::kAllowed},
+      {work + "/bild2.png", ExecWrite::kAllowed},
+      {work + "config.dat", ExecWrite::kAllowed},
+      {work + "/quiz.swf", ExecWrite::kRefused},
+      {work + "/bild.png", ExecWrite::kRefused},
+      {work + "/notes.txt", ExecWrite::kRefused},
+      {work + "binary", ExecWrite::kRefused},
+      {tree_.root() + "/disk/Quiz/neu.txt", ExecWrite::kOutside},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(ExecWriteFor(places_, c.path)), static_cast<int>(c.write)) << c.path;
+  }
 }
 
 TEST_F(ServedFiles, WritesThroughLinksLeadingOutAreRefused) {
