@@ -1,15 +1,23 @@
 // The program itself, started as a user starts it: what it prints, and how it ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "play/places.h"
 #include "temp_tree.h"
 #include "test_movie.h"
+
+namespace fs = std::filesystem;
 
 namespace swf::play {
 namespace {
@@ -19,27 +27,53 @@ struct Child {
   int out = -1;
 };
 
-// Starts swfhelper-play with `args`, its output in a pipe; `ignore_interrupt` starts it with
-// SIGINT ignored, as a shell starts a background job.
-Child Start(const std::vector<std::string>& args, bool ignore_interrupt) {
+// How a test starts the program besides its arguments.
+struct StartAs {
+  bool ignore_interrupt = false;  // SIGINT ignored, as a shell starts a background job
+  // Environment variables to set (a value) or remove (nullptr) in the child.
+  std::vector<std::pair<std::string, const char*>> env;
+  uid_t user = 0;   // not 0: as this user and group, without other groups (setpriv)
+  std::string exe;  // another copy of the program (one that user may run)
+};
+
+// Starts swfhelper-play with `args`, its output in a pipe.
+Child Start(const std::vector<std::string>& args, const StartAs& as) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    if (ignore_interrupt) signal(SIGINT, SIG_IGN);
+    if (as.ignore_interrupt) signal(SIGINT, SIG_IGN);
+    for (const auto& [name, value] : as.env) {
+      if (value != nullptr) {
+        setenv(name.c_str(), value, 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     dup2(pipe_fds[1], 1);
     dup2(pipe_fds[1], 2);
     close(pipe_fds[0]);
-    std::vector<std::string> copies = args;
-    std::string exe = SWFHELPER_PLAY_EXE;
-    std::vector<char*> argv = {exe.data()};
+    std::vector<std::string> copies;
+    if (as.user != 0) {
+      const std::string id = std::to_string(as.user);
+      copies = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    copies.push_back(as.exe.empty() ? SWFHELPER_PLAY_EXE : as.exe);
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(pipe_fds[1]);
   return {pid, pipe_fds[0]};
+}
+
+Child Start(const std::vector<std::string>& args, bool ignore_interrupt) {
+  StartAs as;
+  as.ignore_interrupt = ignore_interrupt;
+  return Start(args, as);
 }
 
 // Reads the child's output until `text` has come (true) or the output ended (false).
@@ -55,6 +89,27 @@ bool ReadUntil(int fd, const std::string& text, std::string& output) {
 
 void ReadToEnd(int fd, std::string& output) {
   ReadUntil(fd, std::string(1, '\0'), output);  // the program prints no zero byte
+}
+
+// Whether a program that must refuse to start did start, and how it ended: a started one is
+// ended, so a test of a refusal cannot hang.
+struct Outcome {
+  bool started = false;
+  int status = -1;
+  std::string output;
+};
+
+Outcome RunToRefusal(const Child& child) {
+  Outcome outcome;
+  outcome.started = ReadUntil(child.out, "Beenden mit Strg+C\n", outcome.output);
+  if (outcome.started) kill(child.pid, SIGTERM);
+  ReadToEnd(child.out, outcome.output);
+  close(child.out);
+  int status = 0;
+  if (waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status)) {
+    outcome.status = WEXITSTATUS(status);
+  }
+  return outcome;
 }
 
 TEST(Program, PrintsWhereItIsAndEndsOnInterruptOrTerminate) {
@@ -114,6 +169,145 @@ TEST(Program, RefusesWhatItCannotPlay) {
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+TEST(Program, AMovieDirectlyInTheHomeFolderOnlyWithAllowHome) {
+  TempTree tree;
+  tree.Write("anna/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+  tree.Write("anna/.ssh/id_ed25519", "key");
+  tree.Write("runtime/ruffle.js", "");
+  const std::string home = tree.root() + "/anna";
+  StartAs as;
+  as.env = {{"HOME", home.c_str()}};
+  const std::vector<std::string> args = {"--no-browser", "--runtime", tree.root() + "/runtime",
+                                         tree.root() + "/anna/quiz.swf"};
+  const Outcome refused = RunToRefusal(Start(args, as));
+  EXPECT_FALSE(refused.started) << refused.output;
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("pers\xC3\xB6nlichen Ordner " + tree.root() + "/anna"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("--allow-home"), std::string::npos) << refused.output;
+
+  std::vector<std::string> allowed_args = args;
+  allowed_args.insert(allowed_args.begin(), "--allow-home");
+  const Outcome allowed = RunToRefusal(Start(allowed_args, as));
+  EXPECT_TRUE(allowed.started) << allowed.output;
+  EXPECT_EQ(allowed.status, 0) << allowed.output;
+}
+
+// The victim (another user than the one who made the folders the attack prepares) plays a movie
+// from a folder it cannot write, so its writes go to a data folder.
+class DataFolderOfAnotherUser : public ::testing::Test {
+ protected:
+  static constexpr uid_t kAttacker = 2001;
+  static constexpr uid_t kVictim = 2002;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play two other users";
+    // The victim may reach the tree and run a copy of the program from it (a build tree may lie
+    // where other users cannot go).
+    fs::permissions(tree_.root(), fs::perms(0755));
+    tree_.Write("disk/Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+    tree_.Write("runtime/ruffle.js", "");
+    fs::create_directories(tree_.root() + "/bin");
+    exe_ = tree_.root() + "/bin/swfhelper-play";
+    fs::copy_file(SWFHELPER_PLAY_EXE, exe_);
+    fs::permissions(exe_, fs::perms(0755));
+    mangled_ = MangleFolder(tree_.root() + "/disk/Quiz");
+  }
+
+  // The attacker's own movie in the mirror of the victim's movie folder under `data_home`: the
+  // attacker made the folders from `made_from` down (mode `mode`) and the movie.
+  void PrepareAttack(const std::string& data_home, const std::string& made_from,
+                     mode_t mode) const {
+    const std::string movie = data_home + "/swfhelper/" + mangled_ + "/Quiz/quiz.swf";
+    fs::create_directories(fs::path(movie).parent_path());
+    std::ofstream(movie, std::ios::binary) << MovieBytes({8, false, 1, 1, 1.0});
+    for (fs::path path = movie; path.string().size() >= made_from.size();
+         path = path.parent_path()) {
+      ASSERT_EQ(chown(path.c_str(), kAttacker, kAttacker), 0) << path;
+      if (fs::is_directory(path)) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+      }
+    }
+  }
+
+  Outcome Play(const char* xdg_data_home, const char* home) const {
+    StartAs as;
+    as.user = kVictim;
+    as.exe = exe_;
+    as.env = {{"XDG_DATA_HOME", xdg_data_home}, {"HOME", home}};
+    return RunToRefusal(Start({"--no-browser", "--runtime", tree_.root() + "/runtime",
+                               tree_.root() + "/disk/Quiz/quiz.swf"},
+                              as));
+  }
+
+  TempTree tree_;
+  std::string exe_;
+  std::string mangled_;
+};
+
+TEST_F(DataFolderOfAnotherUser, NeverUnderTmpWithoutAHome) {
+  if (getpwuid(kVictim) != nullptr) GTEST_SKIP() << "the victim has a home in /etc/passwd here";
+  // Once the data folder without XDG_DATA_HOME and HOME: another user can make it first.
+  // (Only when this test makes it: one that is there already is left alone.)
+  const std::string shared = "/tmp/swfhelper";
+  const bool made_shared = mkdir(shared.c_str(), 0777) == 0;
+  if (made_shared) PrepareAttack("/tmp", shared, 0777);
+  const Outcome outcome = Play(nullptr, nullptr);
+  EXPECT_FALSE(outcome.started) << outcome.output;
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  EXPECT_NE(outcome.output.find("keinen Ordner f\xC3\xBCr die Daten"), std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("--data"), std::string::npos) << outcome.output;
+  if (made_shared) {
+    EXPECT_EQ(fs::remove_all(shared), 4u);  // the attacker's folders and movie, and nothing more
+  }
+}
+
+TEST_F(DataFolderOfAnotherUser, AForeignOrSharedDataFolderIsRefused) {
+  const struct {
+    std::string what;
+    uid_t owner;
+    mode_t mode;
+    std::string says;
+  } cases[] = {
+      {"the attacker's data folder, open to all", kAttacker, 0777, "einem anderen Benutzer"},
+      {"the attacker's data folder, closed", kAttacker, 0755, "einem anderen Benutzer"},
+      {"the victim's own, open to all", kVictim, 0777, "auch andere Benutzer beschreiben"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string data_home = tree_.root() + "/share-" + std::to_string(&c - cases);
+    PrepareAttack(data_home, data_home, c.mode);
+    ASSERT_EQ(chown(data_home.c_str(), c.owner, c.owner), 0);
+    const Outcome outcome = Play(data_home.c_str(), "/nonexistent");
+    EXPECT_FALSE(outcome.started) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(data_home), std::string::npos) << outcome.output;
+  }
+}
+
+TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAlone) {
+  const std::string data_home = tree_.root() + "/victim/.local/share";
+  fs::create_directories(data_home);
+  ASSERT_EQ(chown((tree_.root() + "/victim").c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown((tree_.root() + "/victim/.local").c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown(data_home.c_str(), kVictim, kVictim), 0);
+  const Outcome outcome = Play(nullptr, (tree_.root() + "/victim").c_str());
+  EXPECT_TRUE(outcome.started) << outcome.output;
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const std::string mirror = data_home + "/swfhelper/" + mangled_;
+  EXPECT_NE(outcome.output.find("Dateien schreibt es in: " + mirror + "/Quiz/"), std::string::npos)
+      << outcome.output;
+  for (const std::string& dir : {data_home + "/swfhelper", mirror, mirror + "/Quiz"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
+    EXPECT_EQ(info.st_uid, kVictim) << dir;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
   }
 }
 
