@@ -226,19 +226,14 @@ ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
     return ExecWrite::kOutside;
   }
   if (!WritableName(BaseName(path))) return ExecWrite::kRefused;
-  if (const std::optional<std::string> real = RealPath(path);
+  // The file the helper would replace: what is at `path` (a link: its target), or in a mirror
+  // not written there yet, the movie's own copy.
+  struct stat info {};
+  const std::optional<std::string> original = places.OriginalOf(path);
+  const std::string& replaced = original && lstat(path.c_str(), &info) != 0 ? *original : path;
+  if (const std::optional<std::string> real = RealPath(replaced);
       real && !WritableName(BaseName(*real))) {
     return ExecWrite::kRefused;
-  }
-  struct stat info {};
-  const bool written_here = lstat(path.c_str(), &info) == 0;
-  const std::optional<std::string> original = places.OriginalOf(path);
-  const std::string& replaced = written_here || !original ? path : *original;
-  if (original && !written_here) {
-    if (const std::optional<std::string> real = RealPath(*original);
-        real && !WritableName(BaseName(*real))) {
-      return ExecWrite::kRefused;
-    }
   }
   return HoldsWritableContent(replaced) ? ExecWrite::kAllowed : ExecWrite::kRefused;
 }
@@ -276,6 +271,7 @@ std::optional<std::string> FileForUrl(const Places& places, std::string_view enc
   if (!places.mirror_root.empty()) roots.push_back(places.mirror_root);
   roots.push_back(places.parent);
   for (const std::string& root : roots) {
+    const bool mirror = &root != &roots.back();
     const std::optional<std::string> real_root = RealPath(root.empty() ? "/" : root);
     if (!real_root) continue;
     const std::string real_dir =
@@ -283,7 +279,7 @@ std::optional<std::string> FileForUrl(const Places& places, std::string_view enc
     const std::optional<std::string> real_folder = RealPath(real_dir);
     if (!real_folder) continue;
     const std::string path = root + relative;
-    if (root == places.mirror_root) {
+    if (mirror) {
       // The mirror holds only what an exec wrote: never a copy in place of the movie or of
       // another file the helper may not replace (an older version could have made one).
       const std::optional<std::string> original = places.OriginalOf(path);
