@@ -16,7 +16,7 @@ struct SwfHeader {
 };
 
 // Reads the header of a movie file's bytes: "FWS" (plain), "CWS" (zlib) or "ZWS" (LZMA); only the
-// first bytes of a compressed body are unpacked, in under 100 KB of memory whatever the file
+// first bytes of a compressed body are unpacked, in at most 1 MiB of memory whatever the file
 // claims. Anything else, or a damaged or cut-short header, gives an error text (German, for the
 // user) in `error`.
 std::optional<SwfHeader> ParseSwfHeader(std::string_view file, std::string& error);
