@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swf::play {
+
+// What the user asked to play, found on disk: a movie (.swf), a Windows Flash projector (.exe,
+// the movie appended to the player, see projector.h) or a folder, as a CD's root is.
+struct MovieSource {
+  std::string movie;        // the movie's bytes
+  std::string path;         // the file they came from, the .swf or the projector (real path)
+  std::string folder;       // the movie's folder: the file's own, as when the projector ran
+  std::string served_name;  // the .swf's name; a projector's with ".swf" for (or after) ".exe"
+  bool from_projector = false;
+  std::string start_folder;  // the folder the user gave (real path); empty when a file was given
+};
+
+// The movie for `given`:
+// - a file that starts like a movie (FWS, CWS, ZWS) is the movie;
+// - else a file with a projector's footer is a projector and its movie is read from behind the
+//   player;
+// - a folder: the file its autorun.inf starts (AutorunCommand, StartFileCandidates, each name
+//   looked up below the folder as Windows would, see windows_names.h) when that is a movie or
+//   a projector; else the folder's only movie (.swf) or projector (.exe with a valid footer),
+//   extensions in any case, hidden files left out.
+// nullopt and a German `error` that says what was expected and what to do: nothing at `given`,
+// a file that is neither, a damaged projector, a folder with no candidate or several (listed).
+// Only the movie's first bytes are checked here; its header is the caller's (ParseSwfHeader).
+std::optional<MovieSource> FindMovieSource(const std::string& given, std::string& error);
+
+// The command an autorun.inf's text starts: the value of the first open= in its [autorun]
+// section, else of the first shellexecute=, spaces around it removed; nullopt when it has
+// neither. Takes "\r\n" or "\n" line ends, a UTF-8 byte order mark, comment lines (";"), and
+// turns a value that is no valid UTF-8 from Windows-1252 into UTF-8.
+std::optional<std::string> AutorunCommand(std::string_view text);
+
+// The names of the file a command such as `QUIZ.EXE /vollbild` may start, in the order Windows
+// tries them: the part in quotes when it starts with one; else the text up to the first blank,
+// up to the second, and so on up to the whole, each also with ".exe" when it has no extension.
+std::vector<std::string> StartFileCandidates(std::string_view command);
+
+}  // namespace swf::play
