@@ -9,10 +9,10 @@ namespace swf::play {
 struct SwfHeader {
   int version = 0;
   bool compressed = false;
-  bool lzma = false;  // compressed with LZMA ("ZWS") rather than zlib ("CWS")
-  int width = 0;      // stage size in pixels
+  int width = 0;  // stage size in pixels
   int height = 0;
   double frame_rate = 0;
+  bool lzma = false;  // compressed with LZMA ("ZWS") rather than zlib ("CWS")
 };
 
 // Reads the header of a movie file's bytes: "FWS" (plain), "CWS" (zlib) or "ZWS" (LZMA); only the
