@@ -1,5 +1,6 @@
 #include "play/setup.h"
 
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -55,6 +56,22 @@ bool MakeFolders(const std::string& dir, mode_t mode) {
   return mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
 }
 
+namespace {
+
+// True when `gid` is the user's private group: his primary group, named as he is, no other
+// members. Systems that give each user such a group set umask 002, so his folders are group
+// writable without anyone else being able to write them.
+bool IsUsersPrivateGroup(gid_t gid) {
+  const passwd* user = getpwuid(geteuid());
+  if (user == nullptr || user->pw_gid != gid) return false;
+  const std::string user_name = user->pw_name;
+  const group* entry = getgrgid(gid);
+  return entry != nullptr && user_name == entry->gr_name &&
+         (entry->gr_mem == nullptr || entry->gr_mem[0] == nullptr);
+}
+
+}  // namespace
+
 bool MakeOwnFolders(const std::string& data_home, const std::string& below, std::string& error) {
   std::string dir = data_home;
   size_t begin = 0;
@@ -70,7 +87,8 @@ bool MakeOwnFolders(const std::string& data_home, const std::string& below, std:
               "--data ORDNER einen eigenen Ordner angeben.";
       return false;
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const bool group_writes = (info.st_mode & S_IWGRP) != 0 && !IsUsersPrivateGroup(info.st_gid);
+    if ((info.st_mode & S_IWOTH) != 0 || group_writes) {
       error = "Den Ordner " + dir +
               " dürfen auch andere Benutzer beschreiben: dort legt swfhelper-play keine Daten "
               "ab. \"chmod go-w " +

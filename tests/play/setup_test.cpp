@@ -139,17 +139,19 @@ TEST(MakeOwnFolders, RefusesFoldersOtherUsersControl) {
     std::string what;
     std::string folder;  // below the data home ("" for itself)
     uid_t owner;
+    gid_t group;
     mode_t mode;
     bool made;
   } cases[] = {
-      {"all the user's own", "swfhelper/m", 0, 0700, true},
-      {"readable by others", "swfhelper/m", 0, 0755, true},
-      {"data home of another user", "", kOther, 0700, false},
-      {"data home everyone may write", "", 0, 01777, false},
-      {"data home the group may write", "", 0, 0770, false},
-      {"another user's swfhelper folder", "swfhelper", kOther, 0755, false},
-      {"a foreign 0777 mirror", "swfhelper/m", kOther, 0777, false},
-      {"the user's own, everyone may write", "swfhelper/m/Quiz", 0, 0777, false},
+      {"all the user's own", "swfhelper/m", 0, 0, 0700, true},
+      {"readable by others", "swfhelper/m", 0, 0, 0755, true},
+      {"data home of another user", "", kOther, kOther, 0700, false},
+      {"data home everyone may write", "", 0, 0, 01777, false},
+      {"data home another group may write", "", 0, kOther, 0770, false},
+      {"data home the user's private group may write", "", 0, 0, 0775, true},
+      {"another user's swfhelper folder", "swfhelper", kOther, kOther, 0755, false},
+      {"a foreign 0777 mirror", "swfhelper/m", kOther, kOther, 0777, false},
+      {"the user's own, everyone may write", "swfhelper/m/Quiz", 0, 0, 0777, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,7 +160,7 @@ TEST(MakeOwnFolders, RefusesFoldersOtherUsersControl) {
     const std::string folder = data_home + (c.folder.empty() ? "" : "/" + c.folder);
     tree.Write("share/" + c.folder + "/quiz.swf", "the other user's movie");
     ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
-    ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.group), 0);
     std::string error;
     EXPECT_EQ(MakeOwnFolders(data_home, "swfhelper/m/Quiz", error), c.made) << error;
     if (c.made) {
