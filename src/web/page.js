@@ -170,8 +170,10 @@
     }
 
     function movieOf(player) {
+      // The movie loads its files as the runtime resolves its relative URLs: against its base
+      // (the base attribute or option) when it has one, else against the page, as Flash did.
       const config = player.ruffle().loadedConfig ?? {};
-      const url = new URL(config.base ?? config.url ?? location.href, document.baseURI);
+      const url = new URL(config.base ?? document.baseURI, document.baseURI);
       const path = decodedPath(url.pathname);
       const folder = path.slice(0, path.lastIndexOf("/"));
       const version = player.metadata?.swfVersion ?? 0;
@@ -300,9 +302,9 @@
     const queues = new WeakMap();
 
     function onFSCommand(player, command, args) {
-      if (String(command).trim().toLowerCase() !== "exec") return;
       const line = String(args);
       record("fscommand", { command: String(command), args: line });
+      if (String(command).trim().toLowerCase() !== "exec") return;
       const queue = (queues.get(player) ?? Promise.resolve()).then(() =>
         runExec(player, line).catch((error) => {
           record("exec", { line, error: String(error) });
