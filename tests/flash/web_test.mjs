@@ -74,7 +74,7 @@ function expectEqual(problems, what, actual, expected) {
 function scriptPage(movie, { helperNames = "", codepage = null } = {}) {
   return `<!doctype html>
 <html><head><meta charset="utf-8"><title>test</title>
-<script>window.RufflePlayer.config = { ...window.RufflePlayer.config, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden" };</script>
+<script>window.RufflePlayer.config = { ...window.RufflePlayer.config, allowScriptAccess: true, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden" };</script>
 <script src="/ruffle/ruffle.js"></script>
 <script src="/swfhelper/swfhelper-web.js" data-worker="/swfhelper-sw.js"${helperNames ? ` data-helper-names="${helperNames}"` : ""}${codepage ? ` data-codepage="${codepage}"` : ""}></script>
 </head><body style="margin:0">
@@ -227,7 +227,13 @@ async function openMovie(browser, server, site, { folder, version, sends, rounds
   writeFileSync(join(site, folder, "film.swf"), makeExecMovie({ version, sends, rounds, loads, repeat }));
   writeFileSync(join(site, folder, "seite.html"), scriptPage(`/${folder}/film.swf`, pageOptions));
   const page = await openPage(browser, `${server.base}/${folder}/seite.html`);
-  await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
+  try {
+    await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
+  } catch (e) {
+    e.message += `\nown handler: ${JSON.stringify(await pageValue(page, "window.ownCommands").catch(String))}\npage console:\n${page.consoleLines.slice(-10).join("\n")}`;
+    await page.close().catch(() => {});
+    throw e;
+  }
   return page;
 }
 
