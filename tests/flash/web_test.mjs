@@ -284,7 +284,9 @@ async function demoCase({ browser, server }) {
 
 // hs_eintrag and config with a typed name, in one form; loaded back as typed; the stored bytes in
 // the movie's encoding.
-async function formCase({ browser, server, site }, { folder, form, version, encode, helper, pageOptions }) {
+// readBack false: the movie does not read what it stored (a SWF 6+ movie reads Windows-1252 only
+// with System.useCodepage, which the test movies do not set), only the stored bytes are checked.
+async function formCase({ browser, server, site }, { folder, form, version, encode, helper, pageOptions, readBack = true }) {
   const problems = [];
   const typed = "Jürgen Groß";
   const sends =
@@ -302,11 +304,13 @@ async function formCase({ browser, server, site }, { folder, form, version, enco
     await typeInto(page, EXEC_MOVIE.input, typed);
     const answers = await runRound(page, 2);
     expectEqual(problems, "exit codes", answers.map((a) => a.exit).join(","), "0,0");
-    const list = await loadBack(page);
-    expectEqual(problems, "name read back", list.get("n1"), typed);
-    expectEqual(problems, "points read back", list.get("p1"), "420");
-    const settings = await loadBack(page);
-    expectEqual(problems, "setting read back", settings.get("spieler"), typed);
+    if (readBack) {
+      const list = await loadBack(page);
+      expectEqual(problems, "name read back", list.get("n1"), typed);
+      expectEqual(problems, "points read back", list.get("p1"), "420");
+      const settings = await loadBack(page);
+      expectEqual(problems, "setting read back", settings.get("spieler"), typed);
+    }
     const stored = await readStored(page, `/${folder}/liste.txt`);
     expectEqual(problems, "stored first line", stored?.subarray(0, stored.indexOf(13)), Buffer.concat([utf8("&n1="), encode(typed), utf8(`&p1=420&d1=${today()}`)]));
     expectEqual(problems, "stored config.dat", await readStored(page, `/${folder}config.dat`), Buffer.concat([utf8("&spieler="), encode(typed)]));
@@ -476,8 +480,8 @@ async function main() {
     await check("SWF 5, command-line form, a helper name from data-helper-names: Windows-1252 stored, read back as typed", () =>
       formCase(env, { folder: "Film5", form: "cmd", version: 5, encode: cp1252, helper: "C:\\Quiz\\QUIZTOOL.EXE", pageOptions: { helperNames: "QUIZTOOL.EXE" } }),
     );
-    await check("SWF 8 with data-codepage: Windows-1252 stored, read back as typed", () =>
-      formCase(env, { folder: "Film8cp", form: "tab", version: 8, encode: cp1252, helper: "swfhelper", pageOptions: { codepage: "windows-1252" } }),
+    await check("SWF 8 on a page with data-codepage: Windows-1252 stored", () =>
+      formCase(env, { folder: "Film8cp", form: "tab", version: 8, encode: cp1252, helper: "swfhelper", pageOptions: { codepage: "windows-1252" }, readBack: false }),
     );
     await check("bad points, a list name leaving the folder: German boxes, nothing changed; another program and a batch file not run", () => refusedCase(env));
     await check("a list the site ships: its entries kept, the new one below", () => shippedCase(env));
