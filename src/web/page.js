@@ -64,7 +64,9 @@
     const storedPaths = () => storeRequest("readonly", (s) => s.getAllKeys());
 
     // Every command on a file, in any tab, and the worker's answer from it take this lock.
-    const withFileLock = (path, mode, work) => navigator.locks.request(LOCK_PREFIX + path, { mode }, work);
+    // (A browser without Web Locks has no service workers either: nothing could read the file.)
+    const withFileLock = (path, mode, work) =>
+      navigator.locks ? navigator.locks.request(LOCK_PREFIX + path, { mode }, work) : work();
 
     const urlOfPath = (path) => new URL(path.split("/").map(encodeURIComponent).join("/"), location.origin);
 
@@ -177,7 +179,7 @@
       const path = decodedPath(url.pathname);
       const folder = path.slice(0, path.lastIndexOf("/"));
       const version = player.metadata?.swfVersion ?? 0;
-      const codepage = (player.dataset?.codepage ?? settings.codepage).toLowerCase();
+      const codepage = settings.codepage.toLowerCase();
       const windows1252 =
         codepage === "windows-1252" || codepage === "1252" ? true : codepage === "utf-8" ? false : version <= 5;
       return { folder, version, windows1252 };
@@ -309,6 +311,11 @@
         runExec(player, line).catch((error) => {
           record("exec", { line, error: String(error) });
           console.error("swfhelper-web:", error);
+          showBox(player, {
+            icon: "error",
+            title: "swfhelper",
+            text: `Der Befehl konnte nicht ausgeführt werden:\n${error?.message ?? error}`,
+          });
         }),
       );
       queues.set(player, queue);
