@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "web/json_text.h"
+
 namespace swf::web {
 namespace {
 
@@ -91,6 +93,25 @@ TEST(RunExec, ShowsTheAboutTextAndRefusesTheFolderAsAFile) {
   const ExecResult folder = RunExec("swfhelper hs_reset", kQuiz, std::nullopt, kToday);
   EXPECT_EQ(folder.exit_code, 1);
   EXPECT_EQ(folder.box->text, "Dateizugriff verweigert.");
+}
+
+}  // namespace
+}  // namespace swf::web
+
+namespace swf::web {
+namespace {
+
+TEST(JsonString, EscapesWhatJsonMustAndMendsBrokenUtf8) {
+  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonString("Zeile 1\nZeile 2\t\x01"), "\"Zeile 1\\u000aZeile 2\\u0009\\u0001\"");
+  EXPECT_EQ(JsonString("J\xFCrgen"), "\"J\xEF\xBF\xBDrgen\"");  // a Windows-1252 byte
+  EXPECT_EQ(JsonString("\xE2\x80\x9E\xC3\xBC\xE2\x80\x9C"), "\"\xE2\x80\x9E\xC3\xBC\xE2\x80\x9C\"");
+}
+
+TEST(JsonBox, IsNullOrAnObject) {
+  EXPECT_EQ(JsonBox(std::nullopt), "null");
+  EXPECT_EQ(JsonBox(Box{"error", "swfhelper", "Datei nicht gefunden."}),
+            "{\"icon\":\"error\",\"title\":\"swfhelper\",\"text\":\"Datei nicht gefunden.\"}");
 }
 
 }  // namespace
