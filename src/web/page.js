@@ -285,15 +285,24 @@
       ok.focus();
     }
 
+    // Notices stack at the foot of the movie, each for a few seconds.
+    const noticeLayers = new WeakMap();
     function showNotice(player, text) {
       record("notice", { text });
-      const layer = over(player, { alignItems: "flex-end", justifyContent: "center", pointerEvents: "none" });
-      layer.className = "swfhelper-hinweis";
+      let layer = noticeLayers.get(player);
+      if (!layer?.isConnected) {
+        layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none" });
+        noticeLayers.set(player, layer);
+      }
       const notice = document.createElement("div");
+      notice.className = "swfhelper-hinweis";
       notice.textContent = text;
-      Object.assign(notice.style, { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "8px" });
+      Object.assign(notice.style, { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "4px 8px" });
       layer.append(notice);
-      setTimeout(() => layer.remove(), NOTICE_MS);
+      setTimeout(() => {
+        notice.remove();
+        if (!layer.hasChildNodes()) layer.remove();
+      }, NOTICE_MS);
     }
 
     // -------------------------------------------------------------------------------------------

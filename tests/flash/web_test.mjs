@@ -7,7 +7,8 @@
 // Environment: SWFHELPER_WEB_DIR (swfhelper-web.js and swfhelper-sw.js, default build/web/src/web),
 // SWFHELPER_EXE (the helper, for the bytes a list must hold; default build/dev/swfhelper),
 // SWFHELPER_RUFFLE_DIR (the runtime, default the pinned package in node_modules), CHROMIUM,
-// SWFHELPER_WEB_ONLY (run only the cases whose name contains this text).
+// SWFHELPER_WEB_ONLY (run only the cases whose name contains this text), SWFHELPER_WEB_SCREENSHOT
+// (a PNG path: the first box over a movie is photographed there).
 // Prints one line per case and closes with "N passed, N failed".
 
 import { execFile } from "node:child_process";
@@ -352,11 +353,13 @@ async function refusedCase({ browser, server, site }) {
     expectEqual(problems, "nothing outside the folder", await readStored(page, "/draussen.txt"), null);
     // The boxes over the movie, one after the other.
     const boxText = () => page.locator(".swfhelper-meldung p").first().textContent();
+    if (process.env.SWFHELPER_WEB_SCREENSHOT) await page.screenshot({ path: process.env.SWFHELPER_WEB_SCREENSHOT });
     expectEqual(problems, "first box on the page", (await boxText()).includes("'1.5' ist kein gültiger Integerwert."), true);
     await page.locator(".swfhelper-meldung button").first().click();
     await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Ungültiger Dateiname."), { timeoutMs: WAIT_MS, what: "the second box" });
-    const notices = await pageValue(page, `Array.from(document.querySelectorAll(".swfhelper-hinweis")).map((n) => n.textContent)`);
-    expectEqual(problems, "notices on the page", notices.length >= 1, true);
+    // (Notices leave after a few seconds: what was shown is read from the page's record.)
+    const notices = (await webEvents(page, (e) => e.type === "notice")).map((e) => e.text);
+    expectEqual(problems, "notices on the page", notices.join(" | "), `${answers[2].notice} | ${answers[3].notice}`);
   } finally {
     await page.close().catch(() => {});
   }
