@@ -291,7 +291,7 @@
       record("notice", { text });
       let layer = noticeLayers.get(player);
       if (!layer?.isConnected) {
-        layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none" });
+        layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none", zIndex: "2147483646" });
         noticeLayers.set(player, layer);
       }
       const notice = document.createElement("div");
