@@ -46,11 +46,13 @@
       return dbPromise;
     }
 
+    // A write counts once its transaction has committed, before the file's lock is let go.
     async function storeRequest(mode, use) {
-      const store = (await db()).transaction(STORE, mode).objectStore(STORE);
+      const transaction = (await db()).transaction(STORE, mode, { durability: "strict" });
       return new Promise((resolve, reject) => {
-        const request = use(store);
-        request.onsuccess = () => resolve(request.result);
+        const request = use(transaction.objectStore(STORE));
+        transaction.oncomplete = () => resolve(request.result);
+        transaction.onabort = () => reject(transaction.error ?? request.error);
         request.onerror = () => reject(request.error);
       });
     }
