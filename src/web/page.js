@@ -202,14 +202,16 @@
         return;
       }
       await workerReady;
+      // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
+      const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
       const run = async () => {
-        let content = plan.file ? await readStored(plan.file) : null;
-        if (plan.file && !content) content = await siteCopy(plan.file);
+        let content = key ? await readStored(key) : null;
+        if (key && !content) content = await siteCopy(key);
         const answer = runCore(module, line, movie, content);
-        if (answer.written.length > 0) await writeStored(answer.written[0], answer.bytes);
+        if (answer.written.length > 0) await writeStored(key, answer.bytes);
         return answer;
       };
-      const answer = plan.file ? await withFileLock(plan.file, "exclusive", run) : await run();
+      const answer = key ? await withFileLock(key, "exclusive", run) : await run();
       record("exec", { line, folder: movie.folder, file: plan.file, exit: answer.exit, box: answer.box, written: answer.written });
       if (answer.box) showBox(player, answer.box);
     }

@@ -221,13 +221,16 @@ const readStored = async (page, path) => {
   return bytes && Buffer.from(bytes);
 };
 
+// The URL path of `name` in a folder of the site ("" for its top folder).
+const inFolder = (folder, name) => (folder ? `/${folder}/${name}` : `/${name}`);
+
 // An exec movie in its own folder of the site, on a page of its own; resolves once its first
 // frame ran.
 async function openMovie(browser, server, site, { folder, version, sends, rounds, loads, repeat, pageOptions }) {
   mkdirSync(join(site, folder), { recursive: true });
   writeFileSync(join(site, folder, "film.swf"), makeExecMovie({ version, sends, rounds, loads, repeat }));
-  writeFileSync(join(site, folder, "seite.html"), scriptPage(`/${folder}/film.swf`, pageOptions));
-  const page = await openPage(browser, `${server.base}/${folder}/seite.html`);
+  writeFileSync(join(site, folder, "seite.html"), scriptPage(inFolder(folder, "film.swf"), pageOptions));
+  const page = await openPage(browser, `${server.base}${inFolder(folder, "seite.html")}`);
   try {
     await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
   } catch (e) {
@@ -312,7 +315,7 @@ async function formCase({ browser, server, site }, { folder, form, version, enco
       const settings = await loadBack(page);
       expectEqual(problems, "setting read back", settings.get("spieler"), typed);
     }
-    const stored = await readStored(page, `/${folder}/liste.txt`);
+    const stored = await readStored(page, inFolder(folder, "liste.txt"));
     expectEqual(problems, "stored first line", stored?.subarray(0, stored.indexOf(13)), Buffer.concat([utf8("&n1="), encode(typed), utf8(`&p1=420&d1=${today()}`)]));
     expectEqual(problems, "stored config.dat", await readStored(page, `/${folder}config.dat`), Buffer.concat([utf8("&spieler="), encode(typed)]));
     const own = await pageValue(page, "window.ownCommands");
@@ -482,6 +485,9 @@ async function main() {
     );
     await check("SWF 5, command-line form, a helper name from data-helper-names: Windows-1252 stored, read back as typed", () =>
       formCase(env, { folder: "Film5", form: "cmd", version: 5, encode: cp1252, helper: "C:\\Quiz\\QUIZTOOL.EXE", pageOptions: { helperNames: "QUIZTOOL.EXE" } }),
+    );
+    await check("a movie in the site's top folder: its list there, its config.dat at /config.dat", () =>
+      formCase(env, { folder: "", form: "tab", version: 8, encode: utf8, helper: "swfhelper.exe" }),
     );
     await check("SWF 8 on a page with data-codepage: Windows-1252 stored", () =>
       formCase(env, { folder: "Film8cp", form: "tab", version: 8, encode: cp1252, helper: "swfhelper", pageOptions: { codepage: "windows-1252" }, readBack: false }),
