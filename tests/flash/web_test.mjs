@@ -398,8 +398,10 @@ async function twoTabsCase({ browser, server, site }) {
   const folder = "Viele";
   const sends = (tab) => [[`swfhelper.exe\ths_eintrag\t\\viele.txt\t${tab}`, { counter: true }, "\t", { counter: true }]];
   const first = await openMovie(browser, server, site, { folder, version: 8, sends: sends("A"), repeat: 20 });
-  writeFileSync(join(site, folder, "film.swf"), makeExecMovie({ version: 8, sends: sends("B"), repeat: 20 }));
-  const second = await openPage(browser, `${server.base}/${folder}/seite.html`);
+  // The second tab's movie sends other names, from the same folder.
+  writeFileSync(join(site, folder, "film-b.swf"), makeExecMovie({ version: 8, sends: sends("B"), repeat: 20 }));
+  writeFileSync(join(site, folder, "seite-b.html"), scriptPage(`/${folder}/film-b.swf`));
+  const second = await openPage(browser, `${server.base}/${folder}/seite-b.html`);
   try {
     await waitForEvents(second, isCommand("start"), 1, "the second tab's first frame");
     await Promise.all([runRound(first, 20), runRound(second, 20)]);
