@@ -87,6 +87,11 @@ try {
   }
   const times = (await page.evaluate(() => window.times)).sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(1);
+  // The page's own record: when each exec arrived and when its file was written (committed).
+  const events = await page.evaluate(() => window.swfhelperWeb.events);
+  const arrived = new Map(events.filter((e) => e.type === "fscommand" && e.command === "exec").map((e) => [e.args, e.t]));
+  const written = events.filter((e) => e.type === "exec" && arrived.has(e.line)).map((e) => e.t - arrived.get(e.line)).sort((a, b) => a - b);
+  console.log(`exec to list written (committed), ${written.length} entries: median ${written[Math.floor(written.length / 2)].toFixed(1)} ms, min ${written[0].toFixed(1)} ms, max ${written.at(-1).toFixed(1)} ms`);
   const js = readFileSync(join(webDir, "swfhelper-web.js"));
   console.log(`exec to list readable by the movie, ${times.length} entries: median ${at(0.5)} ms, min ${at(0)} ms, 90% ${at(0.9)} ms, max ${times.at(-1).toFixed(1)} ms`);
   console.log(`swfhelper-web.js: ${js.length} bytes, ${gzipSync(js, { level: 9 }).length} gzip-compressed; swfhelper-sw.js: ${statSync(join(webDir, "swfhelper-sw.js")).size} bytes`);

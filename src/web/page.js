@@ -4,8 +4,8 @@
 // (the module below), with the lists and config.dat kept in this site's IndexedDB, where the
 // service worker (swfhelper-sw.js) answers the movie's loads of them. See docs/web.md.
 //
-// What happened is kept in window.swfhelperWeb.events ({type, ...}), for a curious person or a
-// test to read.
+// What happened is kept in window.swfhelperWeb.events ({type, t, ...}, t in ms since the page
+// started loading), for a curious person or a test to read.
 (function (currentScript) {
   /* the module: swfhelper-core.js */
   (function (makeCore) {
@@ -28,7 +28,7 @@
     const events = [];
     const record = (type, detail = {}) => {
       if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
-      events.push({ type, ...detail });
+      events.push({ type, t: Math.round(performance.now() * 10) / 10, ...detail });
     };
 
     // -------------------------------------------------------------------------------------------
