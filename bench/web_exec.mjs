@@ -92,6 +92,8 @@ try {
   const arrived = new Map(events.filter((e) => e.type === "fscommand" && e.command === "exec").map((e) => [e.args, e.t]));
   const written = events.filter((e) => e.type === "exec" && arrived.has(e.line)).map((e) => e.t - arrived.get(e.line)).sort((a, b) => a - b);
   console.log(`exec to list written (committed), ${written.length} entries: median ${written[Math.floor(written.length / 2)].toFixed(1)} ms, min ${written[0].toFixed(1)} ms, max ${written.at(-1).toFixed(1)} ms`);
+  const core = events.filter((e) => e.type === "exec" && e.coreMs !== undefined).map((e) => e.coreMs).sort((a, b) => a - b);
+  console.log(`the helper's command in the module, ${core.length} entries: median ${core[Math.floor(core.length / 2)]} ms, max ${core.at(-1)} ms`);
   const js = readFileSync(join(webDir, "swfhelper-web.js"));
   console.log(`exec to list readable by the movie, ${times.length} entries: median ${at(0.5)} ms, min ${at(0)} ms, 90% ${at(0.9)} ms, max ${times.at(-1).toFixed(1)} ms`);
   console.log(`swfhelper-web.js: ${js.length} bytes, ${gzipSync(js, { level: 9 }).length} gzip-compressed; swfhelper-sw.js: ${statSync(join(webDir, "swfhelper-sw.js")).size} bytes`);

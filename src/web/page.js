@@ -207,12 +207,22 @@
       const run = async () => {
         let content = key ? await readStored(key) : null;
         if (key && !content) content = await siteCopy(key);
+        const started = performance.now();
         const answer = runCore(module, line, movie, content);
+        answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
         if (answer.written.length > 0) await writeStored(key, answer.bytes);
         return answer;
       };
       const answer = key ? await withFileLock(key, "exclusive", run) : await run();
-      record("exec", { line, folder: movie.folder, file: plan.file, exit: answer.exit, box: answer.box, written: answer.written });
+      record("exec", {
+        line,
+        folder: movie.folder,
+        file: key,
+        exit: answer.exit,
+        box: answer.box,
+        written: answer.written,
+        coreMs: answer.coreMs,
+      });
       if (answer.box) showBox(player, answer.box);
     }
 
