@@ -7,7 +7,7 @@
 #   scripts/packages.sh [WORK_DIR]     (default build/reproducible)
 #
 # The packages name an example publisher (a release names its real one, docs/release.md).
-# Needs what scripts/deps.sh test windows installs.
+# Needs what scripts/deps.sh test windows packages play web installs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${1:-$root/build/reproducible}"
