@@ -46,7 +46,24 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/man/swfhelper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT manual)
 
+  # swfhelper-web (built with the preset web), for page authors: its two files, this project's
+  # license and that of the emscripten runtime and C/C++ libraries inside the module (Debian's
+  # copyright file of emscripten). Only the .tar.gz carries them (component web).
+  set(SWFHELPER_WEB_FILES "${PROJECT_SOURCE_DIR}/build/web/src/web" CACHE PATH
+      "Where swfhelper-web.js and swfhelper-sw.js lie (cmake --build --preset web)")
+  set(SWFHELPER_WEB_RUNTIME_LICENSE /usr/share/doc/emscripten/copyright CACHE FILEPATH
+      "The license text of the emscripten runtime in swfhelper-web.js")
   if(SWFHELPER_RELEASE)
+    if(NOT EXISTS "${SWFHELPER_WEB_FILES}/swfhelper-web.js" OR NOT EXISTS "${SWFHELPER_WEB_RUNTIME_LICENSE}")
+      message(FATAL_ERROR "The .tar.gz carries swfhelper-web: build it first (cmake --preset web && "
+                          "cmake --build --preset web), or give its folder with -DSWFHELPER_WEB_FILES=DIR.")
+    endif()
+    set(web_destination ${CMAKE_INSTALL_DATADIR}/swfhelper-web)
+    install(FILES ${SWFHELPER_WEB_FILES}/swfhelper-web.js ${SWFHELPER_WEB_FILES}/swfhelper-sw.js LICENSE
+            DESTINATION ${web_destination} COMPONENT web EXCLUDE_FROM_ALL)
+    install(FILES ${SWFHELPER_WEB_RUNTIME_LICENSE} DESTINATION ${web_destination}
+            RENAME LICENSE-emscripten COMPONENT web EXCLUDE_FROM_ALL)
+
     # The .deb's program: glibc shared, the C++ and GCC run-times still linked in (loading
     # libstdc++ would cost more than a whole command; see bench/README.md).
     add_executable(swfhelper_deb src/main.cpp)

@@ -8,6 +8,8 @@
 #   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
 #   scripts/deps.sh play    swfhelper-play: the HTTP and JSON libraries, zlib, liblzma, and Node
 #                           with npm for the runtime (scripts/ruffle.sh) and the demo movie
+#   scripts/deps.sh web     swfhelper-web: emscripten, Python for scripts/run.sh web's static
+#                           server, Node for the demo movie
 #   scripts/deps.sh packages what CPack needs for the .deb (dpkg-shlibdeps, file) and the
 #                           checks of the packages (lintian, mandoc)
 set -euo pipefail
@@ -29,6 +31,10 @@ for group in "$@"; do
       # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)
+      ;;
+    web)
+      packages+=(emscripten python3)
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
       ;;
     packages) packages+=(dpkg-dev file lintian mandoc) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;

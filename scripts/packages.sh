@@ -7,15 +7,17 @@
 #   scripts/packages.sh [WORK_DIR]     (default build/reproducible)
 #
 # The packages name an example publisher (a release names its real one, docs/release.md).
-# Needs what scripts/deps.sh test windows installs.
+# Needs what scripts/deps.sh test windows packages play web installs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${1:-$root/build/reproducible}"
 identity=(-DSWFHELPER_WEB_ADDRESS=https://swfhelper.example.net
           "-DSWFHELPER_PACKAGE_CONTACT=swfhelper Maintainer <maintainer@swfhelper.example.net>")
 rm -rf "$work"
-# The packages carry the Flash runtime for swfhelper-play, pinned and checked.
+# The packages carry the Flash runtime for swfhelper-play, pinned and checked, and the .tar.gz
+# swfhelper-web.
 "$root/scripts/ruffle.sh"
+(cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web >/dev/null)
 
 # One build of everything, in $1; lists its artifacts, relative to $1, in $1/artifacts.txt.
 build() {

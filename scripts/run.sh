@@ -7,8 +7,30 @@
 # scripts/run.sh play [OPTIONS] [MOVIE.swf]: builds swfhelper-play the same way, installs the
 # Flash runtime and builds the demo quiz, then plays MOVIE.swf in the browser (the demo quiz when
 # no movie is named). OPTIONS are swfhelper-play's, e.g. --no-browser.
+#
+# scripts/run.sh web: builds swfhelper-web (preset web), installs the Flash runtime and puts the
+# demo site together in build/web/site (the demo quiz on a static page), then serves it on
+# loopback with a plain static server and prints the address (port: SWFHELPER_WEB_PORT, default
+# 8023). Ctrl+C ends it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [ "${1:-}" = "web" ]; then
+  "$root/scripts/deps.sh" build web
+  "$root/scripts/ruffle.sh"
+  (
+    cd "$root"
+    cmake --preset web >/dev/null
+    cmake --build --preset web >/dev/null
+  )
+  site="$root/build/web/site"
+  rm -rf "$site"
+  node "$root/src/web/demo/make_site.mjs" "$site" "$root/build/web/src/web" \
+    "$root/build/ruffle/node_modules/@ruffle-rs/ruffle"
+  port="${SWFHELPER_WEB_PORT:-8023}"
+  echo "Die Demo: http://127.0.0.1:$port/ (Strg+C beendet den Server)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+fi
 
 if [ "${1:-}" = "play" ]; then
   shift

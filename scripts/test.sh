@@ -4,12 +4,13 @@
 # each fuzz target for SWFHELPER_FUZZ_SECONDS (default 20), builds the Windows program (64- and
 # 32-bit) and tests the 64-bit one under Wine on a virtual X display (boxes are photographed into
 # build/mingw64/artifacts), builds the release packages twice and compares them (and checks the
-# .deb with lintian), has a Flash runtime load the files the program writes, and checks
-# formatting.
+# .deb with lintian), builds swfhelper-web twice and compares it, has a Flash runtime load the
+# files the program writes and play movies in swfhelper-play's and swfhelper-web's pages, and
+# checks formatting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-"$root/scripts/deps.sh" test fuzz windows packages play
+"$root/scripts/deps.sh" test fuzz windows packages play web
 
 for preset in dev asan; do
   echo "== $preset: build and test"
@@ -43,7 +44,20 @@ ctest --preset mingw32
 echo "== packages: built twice in two directories, identical; lintian and mandoc clean"
 scripts/packages.sh
 
-echo "== Flash runtime loads what the program writes"
+echo "== web: swfhelper-web built twice in two directories, identical, and at most 150 KB gzip-compressed"
+cmake --preset web >/dev/null
+cmake --build --preset web
+cmake --preset web -B build/web-again >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build build/web-again
+for file in swfhelper-web.js swfhelper-sw.js; do
+  cmp "build/web/src/web/$file" "build/web-again/src/web/$file"
+done
+web_js=build/web/src/web/swfhelper-web.js
+web_gzip="$(gzip -9 -n -c "$web_js" | wc -c)"
+echo "swfhelper-web.js: $(stat -c %s "$web_js") bytes, $web_gzip gzip-compressed"
+[ "$web_gzip" -le 153600 ] || { echo "swfhelper-web.js is larger than 150 KB gzip-compressed" >&2; exit 1; }
+
+echo "== Flash runtime loads what the program writes; swfhelper-play's and swfhelper-web's pages"
 SWFHELPER_EXE="$root/build/dev/swfhelper" tests/flash/run.sh
 
 echo "== format and whitespace"

@@ -1,0 +1,63 @@
+#include "web/exec_line.h"
+
+#include <algorithm>
+
+#include "platform/command_line.h"
+
+namespace swf::web {
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitExecLine(std::string_view line) {
+  if (line.find('\t') == std::string_view::npos) {
+    // The splitter reads past the program name; a stand-in first token lets it read the
+    // program part by the same rule.
+    std::string with_program = "x ";
+    with_program += line;
+    return SplitCommandLine(with_program);
+  }
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  while (begin <= line.size()) {
+    size_t end = line.find('\t', begin);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > begin) parts.emplace_back(line.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+std::string_view ProgramFileName(std::string_view program) {
+  const size_t slash = program.find_last_of("/\\");
+  return slash == std::string_view::npos ? program : program.substr(slash + 1);
+}
+
+ProgramKind ClassifyProgram(std::string_view program,
+                            const std::vector<std::string>& helper_names) {
+  const std::string_view name = ProgramFileName(program);
+  std::vector<std::string> helpers = {"swfhelper"};
+  helpers.insert(helpers.end(), helper_names.begin(), helper_names.end());
+  for (const std::string& helper : helpers) {
+    if (EqualsIgnoringAsciiCase(name, helper) || EqualsIgnoringAsciiCase(name, helper + ".exe")) {
+      return ProgramKind::kHelper;
+    }
+  }
+  if (EndsWithIgnoringAsciiCase(name, ".bat") || EndsWithIgnoringAsciiCase(name, ".cmd")) {
+    return ProgramKind::kBatch;
+  }
+  return ProgramKind::kOther;
+}
+
+}  // namespace swf::web

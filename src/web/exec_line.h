@@ -1,0 +1,26 @@
+// The same rule as swfhelper-play's (src/play/exec_line.cpp), for the build without the server.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swf::web {
+
+// The parts of an exec line as a projector would start them: program first, then its arguments.
+// A line holding a TAB is split at TABs only (blanks inside a part stay, as movies for Flash 5
+// projectors wrote names like "Anna Maria"); any other line by the helper's own Windows
+// command-line rule. Empty parts are dropped, as an empty argument cannot be passed.
+std::vector<std::string> SplitExecLine(std::string_view line);
+
+enum class ProgramKind { kHelper, kBatch, kOther };
+
+// What the program part names: the helper when its file name (after the last "/" or "\") is,
+// ignoring ASCII case as Windows does, "swfhelper.exe", "swfhelper", or one of `helper_names`
+// (each also with ".exe" added); a batch file for ".bat" and ".cmd"; else another program.
+ProgramKind ClassifyProgram(std::string_view program, const std::vector<std::string>& helper_names);
+
+// The file name of a program part, without its folders.
+std::string_view ProgramFileName(std::string_view program);
+
+}  // namespace swf::web

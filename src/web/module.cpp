@@ -1,0 +1,83 @@
+// The functions swfhelper-web.js calls in the WebAssembly module. Texts go in as UTF-8 with a
+// final zero byte; answers come back as JSON, file contents as bytes at swfweb_output().
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "web/json_text.h"
+#include "web/web_exec.h"
+
+namespace {
+
+std::string answer;
+std::string output;
+
+swf::web::ExecSettings Settings(const char* folder, const char* helper_names, int windows_1252) {
+  swf::web::ExecSettings settings;
+  settings.folder = folder;
+  settings.windows_1252 = windows_1252 != 0;
+  std::string names = helper_names;
+  size_t begin = 0;
+  while (begin < names.size()) {
+    size_t end = names.find('\n', begin);
+    if (end == std::string::npos) end = names.size();
+    if (end > begin) settings.helper_names.push_back(names.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return settings;
+}
+
+// Today in the helper's German short form, dd.mm.yyyy, in the visitor's time zone.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+// {"run":true,"file":"/quiz/highscore.txt"} or {"run":false,"box":...,"notice":...}.
+EMSCRIPTEN_KEEPALIVE const char* swfweb_plan(const char* line, const char* folder,
+                                             const char* helper_names, int windows_1252) {
+  const swf::web::ExecPlan plan =
+      swf::web::PlanExec(line, Settings(folder, helper_names, windows_1252));
+  answer = std::string("{\"run\":") + (plan.run ? "true" : "false") +
+           ",\"file\":" + swf::web::JsonString(plan.file) +
+           ",\"box\":" + swf::web::JsonBox(plan.box) +
+           ",\"notice\":" + (plan.notice ? swf::web::JsonString(*plan.notice) : "null") + "}";
+  return answer.c_str();
+}
+
+// Runs the helper. `content` is the planned file's content (`size` bytes), or missing when
+// `size` is negative. Answers {"exit":0,"box":...,"written":["/quiz/highscore.txt"]}; the
+// written file's new content is at swfweb_output().
+EMSCRIPTEN_KEEPALIVE const char* swfweb_run(const char* line, const char* folder,
+                                            const char* helper_names, int windows_1252,
+                                            const char* content, int size) {
+  std::optional<std::string> file;
+  if (size >= 0) file = std::string(content, static_cast<size_t>(size));
+  const swf::web::ExecResult result =
+      swf::web::RunExec(line, Settings(folder, helper_names, windows_1252), file, Today());
+  std::string written = "[";
+  output.clear();
+  for (const auto& [path, bytes] : result.written) {
+    if (written.size() > 1) written += ",";
+    written += swf::web::JsonString(path);
+    output = bytes;  // a command writes one file
+  }
+  answer = "{\"exit\":" + std::to_string(result.exit_code) +
+           ",\"box\":" + swf::web::JsonBox(result.box) + ",\"written\":" + written + "]}";
+  return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* swfweb_output() { return output.data(); }
+EMSCRIPTEN_KEEPALIVE int swfweb_output_size() { return static_cast<int>(output.size()); }
+
+}  // extern "C"

@@ -1,0 +1,439 @@
+// swfhelper-web's page side. A page that embeds the Flash runtime (Ruffle) adds one tag:
+//   <script src="/swfhelper/swfhelper-web.js" data-worker="/swfhelper-sw.js"></script>
+// Every player on the page then gets its exec fscommands carried out by the helper's own code
+// (the module below), with the lists and config.dat kept in this site's IndexedDB, where the
+// service worker (swfhelper-sw.js) answers the movie's loads of them. See docs/web.md.
+//
+// What happened is kept in window.swfhelperWeb.events ({type, t, ...}, t in ms since the page
+// started loading), for a curious person or a test to read.
+(function (currentScript) {
+  /* the module: swfhelper-core.js */
+  (function (makeCore) {
+    "use strict";
+
+    const DB_NAME = "swfhelper-web";
+    const STORE = "files";
+    const LOCK_PREFIX = "swfhelper-web ";
+    const SITE_COPY_HEADER = "X-Swfhelper-Site-Copy";
+    const NOTICE_MS = 8000;
+    const MAX_EVENTS = 5000;
+
+    const script = currentScript ?? document.querySelector("script[data-worker]");
+    const settings = {
+      worker: script?.dataset.worker ?? "",
+      helperNames: (script?.dataset.helperNames ?? "").split(/\s+/).filter(Boolean),
+      codepage: script?.dataset.codepage ?? "",
+    };
+
+    const events = [];
+    const record = (type, detail = {}) => {
+      if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
+      events.push({ type, t: Math.round(performance.now() * 10) / 10, ...detail });
+    };
+
+    // -------------------------------------------------------------------------------------------
+    // Storage: one record per file, keyed by its path as the helper lays it out ("/quiz/list.txt",
+    // "/quizconfig.dat"), the bytes as the helper wrote them.
+
+    let dbPromise = null;
+    function db() {
+      dbPromise ??= new Promise((resolve, reject) => {
+        const open = indexedDB.open(DB_NAME, 1);
+        open.onupgradeneeded = () => open.result.createObjectStore(STORE);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      return dbPromise;
+    }
+
+    // A write counts once its transaction has committed, before the file's lock is let go.
+    async function storeRequest(mode, use) {
+      const transaction = (await db()).transaction(STORE, mode, { durability: "strict" });
+      return new Promise((resolve, reject) => {
+        const request = use(transaction.objectStore(STORE));
+        transaction.oncomplete = () => resolve(request.result);
+        transaction.onabort = () => reject(transaction.error ?? request.error);
+        request.onerror = () => reject(request.error);
+      });
+    }
+
+    const readStored = async (path) => {
+      const record = await storeRequest("readonly", (s) => s.get(path));
+      return record ? new Uint8Array(record.bytes) : null;
+    };
+    const writeStored = (path, bytes) =>
+      storeRequest("readwrite", (s) => s.put({ bytes: bytes.slice().buffer, changed: Date.now() }, path));
+    const storedPaths = () => storeRequest("readonly", (s) => s.getAllKeys());
+
+    // Every command on a file, in any tab, and the worker's answer from it take this lock.
+    // (A browser without Web Locks has no service workers either: nothing could read the file.)
+    const withFileLock = (path, mode, work) =>
+      navigator.locks ? navigator.locks.request(LOCK_PREFIX + path, { mode }, work) : work();
+
+    const urlOfPath = (path) => new URL(path.split("/").map(encodeURIComponent).join("/"), location.origin);
+
+    // The site's own copy of a file, the starting content of a list the site ships.
+    async function siteCopy(path) {
+      try {
+        const response = await fetch(urlOfPath(path), {
+          cache: "no-store",
+          headers: { [SITE_COPY_HEADER]: "1" },
+        });
+        if (response.status !== 200 || response.redirected) return null;
+        return new Uint8Array(await response.arrayBuffer());
+      } catch {
+        return null;
+      }
+    }
+
+    // -------------------------------------------------------------------------------------------
+    // The service worker. Commands wait until it answers this page's loads, so that the movie
+    // reads back what the command wrote.
+
+    function startWorker() {
+      if (!settings.worker) return Promise.resolve(false);
+      if (!("serviceWorker" in navigator)) {
+        record("worker", { error: "no service workers" });
+        return Promise.resolve(false);
+      }
+      return navigator.serviceWorker.register(settings.worker).then(
+        (registration) => {
+          if (!location.href.startsWith(registration.scope)) {
+            const text = `swfhelper-web: Der Service Worker (${settings.worker}) liegt zu tief: er erreicht nur ${registration.scope}.`;
+            record("worker", { error: text });
+            console.error(text);
+            return false;
+          }
+          if (navigator.serviceWorker.controller) return true;
+          return new Promise((resolve) => {
+            navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
+          });
+        },
+        (error) => {
+          record("worker", { error: String(error) });
+          console.error("swfhelper-web: Der Service Worker kann nicht starten:", error);
+          return false;
+        },
+      );
+    }
+    const workerReady = startWorker().then((ok) => {
+      record("worker", { ready: ok });
+      return ok;
+    });
+
+    // -------------------------------------------------------------------------------------------
+    // The module.
+
+    let corePromise = null;
+    const core = () => (corePromise ??= makeCore());
+
+    function withText(module, text, use) {
+      const size = module.lengthBytesUTF8(text) + 1;
+      const at = module._malloc(size);
+      try {
+        module.stringToUTF8(text, at, size);
+        return use(at);
+      } finally {
+        module._free(at);
+      }
+    }
+
+    function callCore(module, name, line, movie, ...rest) {
+      return withText(module, line, (lineAt) =>
+        withText(module, movie.folder, (folderAt) =>
+          withText(module, settings.helperNames.join("\n"), (namesAt) =>
+            JSON.parse(module.UTF8ToString(module[name](lineAt, folderAt, namesAt, movie.windows1252 ? 1 : 0, ...rest))),
+          ),
+        ),
+      );
+    }
+
+    function runCore(module, line, movie, content) {
+      const size = content ? content.length : -1;
+      const at = module._malloc(Math.max(size, 1));
+      try {
+        if (content) module.HEAPU8.set(content, at);
+        const answer = callCore(module, "_swfweb_run", line, movie, at, size);
+        const out = module._swfweb_output();
+        answer.bytes = module.HEAPU8.slice(out, out + module._swfweb_output_size());
+        return answer;
+      } finally {
+        module._free(at);
+      }
+    }
+
+    // -------------------------------------------------------------------------------------------
+    // Movies: where their files lie and what text they read.
+
+    function decodedPath(pathname) {
+      try {
+        return decodeURIComponent(pathname);
+      } catch {
+        return pathname;
+      }
+    }
+
+    function movieOf(player) {
+      // The movie loads its files as the runtime resolves its relative URLs: against its base
+      // (the base attribute or option) when it has one, else against the page, as Flash did.
+      const config = player.ruffle().loadedConfig ?? {};
+      const url = new URL(config.base ?? document.baseURI, document.baseURI);
+      const path = decodedPath(url.pathname);
+      const folder = path.slice(0, path.lastIndexOf("/"));
+      const version = player.metadata?.swfVersion ?? 0;
+      const codepage = settings.codepage.toLowerCase();
+      const windows1252 =
+        codepage === "windows-1252" || codepage === "1252" ? true : codepage === "utf-8" ? false : version <= 5;
+      return { folder, version, windows1252 };
+    }
+
+    async function runExec(player, line) {
+      const movie = movieOf(player);
+      const module = await core();
+      const plan = callCore(module, "_swfweb_plan", line, movie);
+      if (plan.notice) {
+        record("exec", { line, notice: plan.notice });
+        showNotice(player, plan.notice);
+        return;
+      }
+      if (!plan.run) {
+        record("exec", { line, box: plan.box });
+        if (plan.box) showBox(player, plan.box);
+        return;
+      }
+      await workerReady;
+      // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
+      const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
+      const run = async () => {
+        let content = key ? await readStored(key) : null;
+        if (key && !content) content = await siteCopy(key);
+        const started = performance.now();
+        const answer = runCore(module, line, movie, content);
+        answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
+        if (answer.written.length > 0) await writeStored(key, answer.bytes);
+        return answer;
+      };
+      const answer = key ? await withFileLock(key, "exclusive", run) : await run();
+      record("exec", {
+        line,
+        folder: movie.folder,
+        file: key,
+        exit: answer.exit,
+        box: answer.box,
+        written: answer.written,
+        coreMs: answer.coreMs,
+      });
+      if (answer.box) showBox(player, answer.box);
+    }
+
+    // -------------------------------------------------------------------------------------------
+    // Boxes over the movie (one at a time, the others wait) and short notices.
+
+    const boxQueue = [];
+    let boxOpen = false;
+
+    function over(player, style) {
+      const rect = player.getBoundingClientRect();
+      const layer = document.createElement("div");
+      Object.assign(layer.style, {
+        position: "absolute",
+        left: `${rect.left + scrollX}px`,
+        top: `${rect.top + scrollY}px`,
+        width: `${Math.max(rect.width, 280)}px`,
+        height: `${Math.max(rect.height, 140)}px`,
+        zIndex: "2147483647",
+        display: "flex",
+        font: "14px system-ui, sans-serif",
+        color: "#000",
+        ...style,
+      });
+      document.body.append(layer);
+      return layer;
+    }
+
+    function showBox(player, box) {
+      record("box", { box });
+      boxQueue.push({ player, box });
+      if (!boxOpen) nextBox();
+    }
+
+    function nextBox() {
+      const next = boxQueue.shift();
+      boxOpen = Boolean(next);
+      if (!next) return;
+      const { player, box } = next;
+      const isError = box.icon === "error";
+      const layer = over(player, { alignItems: "center", justifyContent: "center", background: "rgba(0,0,0,0.25)" });
+      layer.className = "swfhelper-meldung";
+      const dialog = document.createElement("div");
+      dialog.setAttribute("role", "alertdialog");
+      Object.assign(dialog.style, {
+        background: "#f0f0f0",
+        border: "1px solid #666",
+        boxShadow: "0 4px 16px rgba(0,0,0,0.4)",
+        minWidth: "240px",
+        maxWidth: "90%",
+      });
+      const title = document.createElement("div");
+      title.textContent = box.title || "swfhelper";
+      Object.assign(title.style, { background: "#fff", padding: "6px 10px", borderBottom: "1px solid #ccc" });
+      const text = document.createElement("p");
+      text.textContent = `${isError ? "\u2715 " : "\u2139 "}${box.text ?? ""}`;
+      Object.assign(text.style, { margin: "16px 14px", whiteSpace: "pre-wrap" });
+      text.dataset.icon = isError ? "error" : "info";
+      const ok = document.createElement("button");
+      ok.type = "button";
+      ok.textContent = "OK";
+      Object.assign(ok.style, { margin: "0 14px 12px auto", display: "block", minWidth: "80px" });
+      const close = () => {
+        layer.remove();
+        player.focus?.();
+        nextBox();
+      };
+      ok.addEventListener("click", close);
+      dialog.addEventListener("keydown", (e) => {
+        if (e.key === "Escape" || e.key === "Enter") close();
+      });
+      dialog.append(title, text, ok);
+      layer.append(dialog);
+      ok.focus();
+    }
+
+    // Notices stack at the foot of the movie, each for a few seconds.
+    const noticeLayers = new WeakMap();
+    function showNotice(player, text) {
+      record("notice", { text });
+      let layer = noticeLayers.get(player);
+      if (!layer?.isConnected) {
+        layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none", zIndex: "2147483646" });
+        noticeLayers.set(player, layer);
+      }
+      const notice = document.createElement("div");
+      notice.className = "swfhelper-hinweis";
+      notice.textContent = text;
+      Object.assign(notice.style, { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "4px 8px" });
+      layer.append(notice);
+      setTimeout(() => {
+        notice.remove();
+        if (!layer.hasChildNodes()) layer.remove();
+      }, NOTICE_MS);
+    }
+
+    // -------------------------------------------------------------------------------------------
+    // Players: every one on the page, made by the page's script or by the runtime from <object>
+    // and <embed>, gets a second fscommand handler; the page's own handler stays.
+
+    const hooked = new WeakSet();
+    const queues = new WeakMap();
+
+    function onFSCommand(player, command, args) {
+      const line = String(args);
+      record("fscommand", { command: String(command), args: line });
+      if (String(command).trim().toLowerCase() !== "exec") return;
+      const queue = (queues.get(player) ?? Promise.resolve()).then(() =>
+        runExec(player, line).catch((error) => {
+          record("exec", { line, error: String(error) });
+          console.error("swfhelper-web:", error);
+          showBox(player, {
+            icon: "error",
+            title: "swfhelper",
+            text: `Der Befehl konnte nicht ausgeführt werden:\n${error?.message ?? error}`,
+          });
+        }),
+      );
+      queues.set(player, queue);
+    }
+
+    function hook(element) {
+      if (hooked.has(element) || typeof element.ruffle !== "function") return;
+      hooked.add(element);
+      element.ruffle().addFSCommandHandler((command, args) => onFSCommand(element, command, args));
+    }
+
+    function found(element) {
+      if (!element.tagName?.startsWith("RUFFLE-")) return;
+      if (typeof element.ruffle === "function") hook(element);
+      else customElements.whenDefined(element.localName).then(() => hook(element));
+    }
+
+    function scan(root) {
+      found(root);
+      root.querySelectorAll?.("*").forEach(found);
+    }
+
+    new MutationObserver((changes) => {
+      for (const change of changes) change.addedNodes.forEach((node) => node.nodeType === 1 && scan(node));
+    }).observe(document.documentElement, { childList: true, subtree: true });
+    scan(document.documentElement);
+
+    // -------------------------------------------------------------------------------------------
+    // Backups: a movie folder's files (its lists and the config.dat beside it) as one file.
+
+    const inFolder = (path, folder) => {
+      if (!path.startsWith(folder)) return false;
+      const rest = path.slice(folder.length);
+      return rest.startsWith("/") || (rest.length > 0 && !rest.includes("/"));
+    };
+
+    const toBase64 = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(""));
+    const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+    async function backup(folder) {
+      const files = [];
+      for (const path of await storedPaths()) {
+        if (typeof path !== "string" || !inFolder(path, folder)) continue;
+        const bytes = await withFileLock(path, "shared", () => readStored(path));
+        if (bytes) files.push({ path, base64: toBase64(bytes) });
+      }
+      const text = JSON.stringify({ format: "swfhelper-web", version: 1, folder, files }, null, 1);
+      return new Blob([text], { type: "application/json" });
+    }
+
+    async function download(folder, fileName) {
+      const blob = await backup(folder);
+      const name = fileName ?? `${folder.split("/").filter(Boolean).pop() || "spielstaende"}-swfhelper.json`;
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      return name;
+    }
+
+    async function restore(file) {
+      const data = JSON.parse(typeof file === "string" ? file : await file.text());
+      if (data?.format !== "swfhelper-web" || !Array.isArray(data.files)) {
+        throw new Error("Die Datei ist keine Sicherung von swfhelper-web.");
+      }
+      const files = data.files.map(({ path, base64 }) => {
+        if (typeof path !== "string" || !path.startsWith("/") || typeof base64 !== "string") {
+          throw new Error("Die Sicherung ist beschädigt.");
+        }
+        return { path, bytes: fromBase64(base64) };
+      });
+      for (const { path, bytes } of files) {
+        await withFileLock(path, "exclusive", () => writeStored(path, bytes));
+      }
+      record("restore", { paths: files.map((f) => f.path) });
+      return files.map((f) => f.path);
+    }
+
+    // The folder of the first movie on the page, for a button that needs no argument.
+    function firstFolder() {
+      const player = Array.from(document.querySelectorAll("*")).find((e) => hooked.has(e));
+      if (!player) throw new Error("Auf der Seite läuft kein Film.");
+      return movieOf(player).folder;
+    }
+
+    window.swfhelperWeb = {
+      events,
+      ready: workerReady,
+      readFile: (path) => withFileLock(path, "shared", () => readStored(path)),
+      backup: (folder) => backup(folder ?? firstFolder()),
+      download: (folder, fileName) => download(folder ?? firstFolder(), fileName),
+      restore,
+    };
+  })(swfhelperCore);
+})(document.currentScript);

@@ -1,0 +1,517 @@
+// End-to-end tests of swfhelper-web: a static site on loopback (the demo site of src/web/demo and
+// test pages beside it) in headless Chromium; movies run in the Flash runtime (Ruffle), their
+// exec fscommands are carried out in the page by the helper's core (WebAssembly), the files kept
+// in the browser's storage and served to the movie by the service worker. Movies are driven as a
+// person would: typing into their fields, clicking their buttons.
+//
+// Environment: SWFHELPER_WEB_DIR (swfhelper-web.js and swfhelper-sw.js, default build/web/src/web),
+// SWFHELPER_EXE (the helper, for the bytes a list must hold; default build/dev/swfhelper),
+// SWFHELPER_RUFFLE_DIR (the runtime, default the pinned package in node_modules), CHROMIUM,
+// SWFHELPER_WEB_ONLY (run only the cases whose name contains this text), SWFHELPER_WEB_SCREENSHOT
+// (a PNG path: the first box over a movie is photographed there).
+// Prints one line per case and closes with "N passed, N failed".
+
+import { execFile } from "node:child_process";
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
+import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
+import { pageValue, typeText, waitForValue } from "./play_harness.mjs";
+import { QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
+import { makeSite } from "../../src/web/demo/make_site.mjs";
+
+const RUN_LIMIT_MS = 560_000;
+const WAIT_MS = 60_000; // a first frame can take 15 s and more on a busy machine
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const webDir = resolve(process.env.SWFHELPER_WEB_DIR ?? join(repoRoot, "build", "web", "src", "web"));
+const helperExe = resolve(process.env.SWFHELPER_EXE ?? join(repoRoot, "build", "dev", "swfhelper"));
+const runtime = resolve(process.env.SWFHELPER_RUFFLE_DIR ?? runtimeDir);
+const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const only = process.env.SWFHELPER_WEB_ONLY ?? "";
+const run = promisify(execFile);
+
+// ---------------------------------------------------------------------------------------------
+// Text and lists.
+
+const utf8 = (s) => Buffer.from(s, "utf8");
+const cp1252 = (s) => Buffer.from(s, "latin1"); // the test texts hold no characters of 0x80..0x9F
+
+function today() {
+  const d = new Date();
+  const two = (n) => String(n).padStart(2, "0");
+  return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()}`;
+}
+
+// The file as the helper itself writes it for the same command, run from a shell.
+async function helperBytes(args) {
+  const dir = mkdtempSync(join(tmpdir(), "swfhelper-web-ref-"));
+  try {
+    await run(helperExe, args, { cwd: dir, env: { ...process.env, LC_ALL: "C" } });
+    return readFileSync(join(dir, args[1].replace(/^[\\/]/, "")));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function expectEqual(problems, what, actual, expected) {
+  const same = Buffer.isBuffer(expected) ? Buffer.compare(Buffer.from(actual ?? []), expected) === 0 : actual === expected;
+  if (!same) {
+    const show = (v) => (Buffer.isBuffer(v) || v instanceof Uint8Array ? JSON.stringify(Buffer.from(v).toString("latin1").slice(0, 300)) : JSON.stringify(v));
+    problems.push(`${what}: expected ${show(expected)}, got ${show(actual)}`);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The site: the demo site plus test pages and movies, served from one folder on loopback.
+
+// A page whose own script makes the player and sets its own fscommand handler, as many pages
+// do; the handler keeps what it got in window.ownCommands.
+function scriptPage(movie, { helperNames = "", codepage = null } = {}) {
+  return `<!doctype html>
+<html><head><meta charset="utf-8"><title>test</title>
+<script>window.RufflePlayer.config = { ...window.RufflePlayer.config, allowScriptAccess: true, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden" };</script>
+<script src="/ruffle/ruffle.js"></script>
+<script src="/swfhelper/swfhelper-web.js" data-worker="/swfhelper-sw.js"${helperNames ? ` data-helper-names="${helperNames}"` : ""}${codepage ? ` data-codepage="${codepage}"` : ""}></script>
+</head><body style="margin:0">
+<div id="stage"></div>
+<script>
+  window.ownCommands = [];
+  addEventListener("load", () => {
+    const player = window.RufflePlayer.newest().createPlayer();
+    player.id = "film";
+    player.style.width = "${EXEC_MOVIE.width}px";
+    player.style.height = "${EXEC_MOVIE.height}px";
+    player.onFSCommand = (command, args) => { window.ownCommands.push([command, args]); return true; };
+    document.getElementById("stage").append(player);
+    player.ruffle().load({ url: ${JSON.stringify(movie)} });
+  });
+</script>
+</body></html>`;
+}
+
+const MIME = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".swf": "application/x-shockwave-flash",
+  ".json": "application/json",
+};
+
+// A plain static server: files under root, GET only (POST /echo answers with its body). Every
+// request is logged with its method and path.
+async function startStaticServer(root) {
+  const requests = [];
+  const server = createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const path = decodeURIComponent(url.pathname);
+    requests.push({ method: req.method, path, header: req.headers["x-probe"] ?? null });
+    if (req.method === "POST" && path === "/echo") {
+      const chunks = [];
+      req.on("data", (c) => chunks.push(c));
+      req.on("end", () => {
+        res.writeHead(200, { "Content-Type": "text/plain", "X-Server": "echo" });
+        res.end(Buffer.concat(chunks));
+      });
+      return;
+    }
+    const rel = normalize(path.endsWith("/") ? `${path}index.html` : path).slice(1);
+    const file = join(root, rel);
+    if (rel.startsWith("..") || !file.startsWith(root + sep) || !existsSync(file)) {
+      res.writeHead(404, { "Content-Type": "text/plain" });
+      res.end("not found");
+      return;
+    }
+    res.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "text/plain", "X-Server": "static" });
+    res.end(readFileSync(file));
+  });
+  server.keepAliveTimeout = 1000;
+  await new Promise((ok, fail) => {
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", ok);
+  });
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () =>
+      new Promise((ok) => {
+        server.closeAllConnections?.();
+        server.close(() => ok());
+      }),
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page.
+
+const EVENTS = "window.swfhelperWeb ? window.swfhelperWeb.events : []";
+
+async function webEvents(page, test = () => true) {
+  return ((await pageValue(page, EVENTS)) ?? []).filter(test);
+}
+
+async function waitForEvents(page, test, count, what) {
+  const all = await waitForValue(page, EVENTS, (list) => (list ?? []).filter(test).length >= count, {
+    timeoutMs: WAIT_MS,
+    what,
+  });
+  return all.filter(test);
+}
+
+const isCommand = (name) => (e) => e.type === "fscommand" && e.command === name;
+
+async function openPage(browser, url) {
+  const page = await browser.context.newPage();
+  // Headless Chromium draws with "canvas" much faster than with WebGL (and the runtime then shows
+  // no note about hardware acceleration over the movie).
+  await page.addInitScript(() => {
+    window.RufflePlayer = { config: { preferredRenderer: "canvas" } };
+  });
+  const consoleLines = [];
+  page.on("console", (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  page.on("pageerror", (e) => consoleLines.push(`pageerror: ${e.message}`));
+  page.setDefaultTimeout(WAIT_MS);
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.goto(url, { timeout: WAIT_MS });
+  page.consoleLines = consoleLines;
+  return page;
+}
+
+const PLAYER = "ruffle-player, ruffle-embed, ruffle-object";
+
+async function clickStage(page, x, y) {
+  const box = await page.locator(PLAYER).first().boundingBox();
+  await page.mouse.click(box.x + x, box.y + y);
+}
+
+async function typeInto(page, point, text) {
+  await clickStage(page, point.x, point.y);
+  await typeText(page, text);
+}
+
+// Clicks "Ausführen" of an exec movie and waits for the answers to n more exec lines.
+async function runRound(page, n) {
+  const isExec = (e) => e.type === "exec";
+  const before = (await webEvents(page, isExec)).length;
+  await clickStage(page, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y);
+  return (await waitForEvents(page, isExec, before + n, `${n} exec answers`)).slice(before);
+}
+
+// Clicks "Laden" and returns what the movie read (name -> value).
+async function loadBack(page) {
+  const before = (await webEvents(page, isCommand("done"))).length;
+  await clickStage(page, EXEC_MOVIE.load.x, EXEC_MOVIE.load.y);
+  await waitForEvents(page, isCommand("done"), before + 1, "the movie's report of its load");
+  const all = (await webEvents(page, (e) => e.type === "fscommand")).map((e) => [e.command, e.args]);
+  let start = 0;
+  let seen = 0;
+  all.forEach(([c], i) => {
+    if (c === "done" && seen++ < before) start = i + 1;
+  });
+  return new Map(splitReport(all.slice(start).filter(([c]) => ["k", "v", "done"].includes(c))).vars);
+}
+
+const readStored = async (page, path) => {
+  const bytes = await pageValue(page, `swfhelperWeb.readFile(${JSON.stringify(path)}).then((b) => b && Array.from(b))`);
+  return bytes && Buffer.from(bytes);
+};
+
+// The URL path of `name` in a folder of the site ("" for its top folder).
+const inFolder = (folder, name) => (folder ? `/${folder}/${name}` : `/${name}`);
+
+// An exec movie in its own folder of the site, on a page of its own; resolves once its first
+// frame ran.
+async function openMovie(browser, server, site, { folder, version, sends, rounds, loads, repeat, pageOptions }) {
+  mkdirSync(join(site, folder), { recursive: true });
+  writeFileSync(join(site, folder, "film.swf"), makeExecMovie({ version, sends, rounds, loads, repeat }));
+  writeFileSync(join(site, folder, "seite.html"), scriptPage(inFolder(folder, "film.swf"), pageOptions));
+  const page = await openPage(browser, `${server.base}${inFolder(folder, "seite.html")}`);
+  try {
+    await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
+  } catch (e) {
+    e.message += `\nown handler: ${JSON.stringify(await pageValue(page, "window.ownCommands").catch(String))}\npage console:\n${page.consoleLines.slice(-10).join("\n")}`;
+    await page.close().catch(() => {});
+    throw e;
+  }
+  return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cases.
+
+async function demoCase({ browser, server }) {
+  const problems = [];
+  const name = "Jürgen Müller";
+  const page = await openPage(browser, `${server.base}/index.html`);
+  try {
+    // The quiz shows its list after each load; while the entry is not there yet it loads again.
+    const shown = async (text) =>
+      (await waitForEvents(page, (e) => isCommand("anzeige")(e) && e.args === text, 1, `the display ${JSON.stringify(text)}`)).length;
+    await shown("Noch keine Einträge.");
+    await typeInto(page, QUIZ_LAYOUT.name, name);
+    await typeInto(page, QUIZ_LAYOUT.points, "420");
+    await clickStage(page, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+    const entry = `1. ${name} – 420 Punkte – ${today()}`;
+    await shown(entry);
+
+    await page.reload({ timeout: WAIT_MS });
+    const first = (await waitForEvents(page, isCommand("anzeige"), 1, "the first display after a reload"))[0].args;
+    expectEqual(problems, "shown after a reload", first, entry);
+
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#sichern")]);
+    const backup = JSON.parse(readFileSync(await download.path(), "utf8"));
+    const list = backup.files.find((f) => f.path === "/Quiz/highscore.txt");
+    expectEqual(problems, "backup's folder", backup.folder, "/Quiz");
+    expectEqual(
+      problems,
+      "downloaded list against the helper's own",
+      list && Buffer.from(list.base64, "base64"),
+      await helperBytes(["hs_eintrag", "/highscore.txt", name, "420"]),
+    );
+
+    // The backup loaded back after the list was emptied brings the entry back.
+    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: [{path: "/Quiz/highscore.txt", base64: ""}]}))`);
+    expectEqual(problems, "list emptied by a restore", (await readStored(page, "/Quiz/highscore.txt")).length, 0);
+    await Promise.all([page.waitForEvent("load", { timeout: WAIT_MS }), page.setInputFiles("#laden", await download.path())]);
+    const restored = (await waitForEvents(page, isCommand("anzeige"), 1, "the first display after the restore"))[0].args;
+    expectEqual(problems, "shown after restoring the backup", restored, entry);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// hs_eintrag and config with a typed name, in one form; loaded back as typed; the stored bytes in
+// the movie's encoding.
+// readBack false: the movie does not read what it stored (a SWF 6+ movie reads Windows-1252 only
+// with System.useCodepage, which the test movies do not set), only the stored bytes are checked.
+async function formCase({ browser, server, site }, { folder, form, version, encode, helper, pageOptions, readBack = true }) {
+  const problems = [];
+  const typed = "Jürgen Groß";
+  const sends =
+    form === "tab"
+      ? [[`${helper}\ths_eintrag\t\\liste.txt\t`, { typed: true }, "\t420"], [`${helper}\tconfig\tspieler\t`, { typed: true }]]
+      : [[`${helper} hs_eintrag \\liste.txt "`, { typed: true }, '" 420'], [`${helper} config spieler "`, { typed: true }, '"']];
+  const page = await openMovie(browser, server, site, {
+    folder,
+    version,
+    sends,
+    loads: [{ url: "liste.txt" }, { url: `/${folder}config.dat`, marker: "spieler" }],
+    pageOptions,
+  });
+  try {
+    await typeInto(page, EXEC_MOVIE.input, typed);
+    const answers = await runRound(page, 2);
+    expectEqual(problems, "exit codes", answers.map((a) => a.exit).join(","), "0,0");
+    if (readBack) {
+      const list = await loadBack(page);
+      expectEqual(problems, "name read back", list.get("n1"), typed);
+      expectEqual(problems, "points read back", list.get("p1"), "420");
+      const settings = await loadBack(page);
+      expectEqual(problems, "setting read back", settings.get("spieler"), typed);
+    }
+    const stored = await readStored(page, inFolder(folder, "liste.txt"));
+    expectEqual(problems, "stored first line", stored?.subarray(0, stored.indexOf(13)), Buffer.concat([utf8("&n1="), encode(typed), utf8(`&p1=420&d1=${today()}`)]));
+    expectEqual(problems, "stored config.dat", await readStored(page, `/${folder}config.dat`), Buffer.concat([utf8("&spieler="), encode(typed)]));
+    const own = await pageValue(page, "window.ownCommands");
+    expectEqual(problems, "the page's own handler got the execs", own.filter(([c]) => c === "exec").length, 2);
+    expectEqual(problems, "the page's own handler got the first frame", own.some(([c]) => c === "start"), true);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+async function refusedCase({ browser, server, site }) {
+  const problems = [];
+  const folder = "Abgelehnt";
+  const page = await openMovie(browser, server, site, {
+    folder,
+    version: 8,
+    rounds: [
+      [["swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t100"]],
+      [
+        ["swfhelper.exe\ths_eintrag\t\\liste.txt\tBert\t1.5"],
+        ["swfhelper.exe\ths_eintrag\t\\..\\draussen.txt\tBert\t5"],
+        ["C:\\Windows\\notepad.exe\t\\liste.txt"],
+        ["START.BAT\thallo"],
+      ],
+    ],
+  });
+  try {
+    await runRound(page, 1);
+    const before = await readStored(page, `/${folder}/liste.txt`);
+    const answers = await runRound(page, 4);
+    expectEqual(problems, "bad points: exit", answers[0].exit, 1);
+    expectEqual(problems, "bad points: box", answers[0].box?.text, "'1.5' ist kein gültiger Integerwert.");
+    expectEqual(problems, "leaving the folder: box", answers[1].box?.text, "Ungültiger Dateiname.");
+    expectEqual(problems, "another program: notice", answers[2].notice, "Das Programm „notepad.exe“ wird im Browser nicht gestartet.");
+    expectEqual(problems, "batch file: notice", answers[3].notice, "Batch-Dateien („START.BAT“) werden im Browser nicht ausgeführt.");
+    expectEqual(problems, "list unchanged", await readStored(page, `/${folder}/liste.txt`), before);
+    expectEqual(problems, "nothing outside the folder", await readStored(page, "/draussen.txt"), null);
+    // The boxes over the movie, one after the other.
+    const boxText = () => page.locator(".swfhelper-meldung p").first().textContent();
+    if (process.env.SWFHELPER_WEB_SCREENSHOT) await page.screenshot({ path: process.env.SWFHELPER_WEB_SCREENSHOT });
+    expectEqual(problems, "first box on the page", (await boxText()).includes("'1.5' ist kein gültiger Integerwert."), true);
+    await page.locator(".swfhelper-meldung button").first().click();
+    await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Ungültiger Dateiname."), { timeoutMs: WAIT_MS, what: "the second box" });
+    // (Notices leave after a few seconds: what was shown is read from the page's record.)
+    const notices = (await webEvents(page, (e) => e.type === "notice")).map((e) => e.text);
+    expectEqual(problems, "notices on the page", notices.join(" | "), `${answers[2].notice} | ${answers[3].notice}`);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+async function shippedCase({ browser, server, site }) {
+  const problems = [];
+  const folder = "Geliefert";
+  mkdirSync(join(site, folder), { recursive: true });
+  const shipped = await helperBytes(["hs_eintrag", "/liste.txt", "Alt", "900"]);
+  writeFileSync(join(site, folder, "liste.txt"), shipped);
+  const page = await openMovie(browser, server, site, {
+    folder,
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tNeu\t100"]],
+    loads: [{ url: "liste.txt" }],
+  });
+  try {
+    await runRound(page, 1);
+    const list = await loadBack(page);
+    expectEqual(problems, "shipped entry kept", `${list.get("n1")} ${list.get("p1")}`, "Alt 900");
+    expectEqual(problems, "new entry below it", `${list.get("n2")} ${list.get("p2")}`, "Neu 100");
+    expectEqual(problems, "site's file untouched", readFileSync(join(site, folder, "liste.txt")), shipped);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+async function twoTabsCase({ browser, server, site }) {
+  const problems = [];
+  const folder = "Viele";
+  const sends = (tab) => [[`swfhelper.exe\ths_eintrag\t\\viele.txt\t${tab}`, { counter: true }, "\t", { counter: true }]];
+  const first = await openMovie(browser, server, site, { folder, version: 8, sends: sends("A"), repeat: 20 });
+  // The second tab's movie sends other names, from the same folder.
+  writeFileSync(join(site, folder, "film-b.swf"), makeExecMovie({ version: 8, sends: sends("B"), repeat: 20 }));
+  writeFileSync(join(site, folder, "seite-b.html"), scriptPage(`/${folder}/film-b.swf`));
+  const second = await openPage(browser, `${server.base}/${folder}/seite-b.html`);
+  try {
+    await waitForEvents(second, isCommand("start"), 1, "the second tab's first frame");
+    await Promise.all([runRound(first, 20), runRound(second, 20)]);
+    const list = (await readStored(first, `/${folder}/viele.txt`)).toString("latin1");
+    const names = [...list.matchAll(/&n\d+=([^&]*)&/g)].map((m) => m[1]).filter(Boolean);
+    expectEqual(problems, "entries", names.length, 40);
+    expectEqual(problems, "distinct entries", new Set(names).size, 40);
+  } finally {
+    await first.close().catch(() => {});
+    await second.close().catch(() => {});
+  }
+  return problems;
+}
+
+async function passThroughCase({ browser, server, site }) {
+  const problems = [];
+  writeFileSync(join(site, "Quiz", "andere.txt"), "&a=1&b=Ä");
+  const page = await openPage(browser, `${server.base}/index.html`);
+  try {
+    await waitForValue(page, "swfhelperWeb.ready.then((ok) => ok && !!navigator.serviceWorker.controller)", (v) => v === true, { timeoutMs: WAIT_MS, what: "the worker" });
+    const answer = await pageValue(
+      page,
+      `fetch("/Quiz/andere.txt", { headers: { "X-Probe": "1" } }).then(async (r) => ({ status: r.status, server: r.headers.get("X-Server"), body: Array.from(new Uint8Array(await r.arrayBuffer())) }))`,
+    );
+    expectEqual(problems, "other file: status", answer.status, 200);
+    expectEqual(problems, "other file: the server's header", answer.server, "static");
+    expectEqual(problems, "other file: bytes", Buffer.from(answer.body), readFileSync(join(site, "Quiz", "andere.txt")));
+    expectEqual(problems, "other file: the request reached the server with its header", server.requests.some((r) => r.path === "/Quiz/andere.txt" && r.header === "1"), true);
+    const posted = await pageValue(page, `fetch("/echo", { method: "POST", body: "hallo" }).then(async (r) => [r.headers.get("X-Server"), await r.text()])`);
+    expectEqual(problems, "POST passed through", posted.join(" "), "echo hallo");
+    const missing = await pageValue(page, `fetch("/Quiz/fehlt.txt").then((r) => r.status)`);
+    expectEqual(problems, "a missing file stays missing", missing, 404);
+    // A stored file is answered from the storage, fresh: the server never sees the load.
+    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: [{path: "/Quiz/gespeichert.txt", base64: btoa("&x=1")}]}))`);
+    const stored = await pageValue(page, `fetch("/Quiz/gespeichert.txt?z=1").then(async (r) => [r.headers.get("Cache-Control"), await r.text()])`);
+    expectEqual(problems, "stored file answered", stored.join(" "), "no-store &x=1");
+    expectEqual(problems, "stored file not asked of the server", server.requests.some((r) => r.path === "/Quiz/gespeichert.txt"), false);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+async function main() {
+  const started = Date.now();
+  const watchdog = setTimeout(() => {
+    console.log(`web test ran longer than ${RUN_LIMIT_MS} ms`);
+    console.log("0 passed, 1 failed");
+    process.exit(1);
+  }, RUN_LIMIT_MS);
+  const results = [];
+  const work = mkdtempSync(join(tmpdir(), "swfhelper-web-test-"));
+  const site = join(work, "site");
+  let browser;
+  let server;
+  const check = async (name, fn) => {
+    if (only && !name.includes(only)) return;
+    const t0 = Date.now();
+    try {
+      const problems = await fn();
+      if (problems.length === 0) {
+        results.push(true);
+        console.log(`ok   ${name} (${Date.now() - t0} ms)`);
+      } else {
+        results.push(false);
+        console.log(`FAIL ${name}\n  ${problems.join("\n  ")}`);
+      }
+    } catch (e) {
+      results.push(false);
+      console.log(`FAIL ${name}: ${e.stack ?? e.message}`);
+    }
+  };
+  try {
+    makeSite(site, webDir, runtime);
+    server = await startStaticServer(site);
+    browser = await launchBrowser({ executablePath: chromiumPath });
+    const env = { browser, server, site };
+    await check("demo page: a name with a blank and umlauts, points, Eintragen: place 1, kept over a reload, the downloaded list holds the helper's bytes, a backup loaded back", () => demoCase(env));
+    await check("SWF 8, TAB form: hs_eintrag and config with a typed umlaut name, UTF-8 stored, read back as typed; the page's own handler gets every fscommand", () =>
+      formCase(env, { folder: "Film8", form: "tab", version: 8, encode: utf8, helper: "swfhelper.exe" }),
+    );
+    await check("SWF 5, command-line form, a helper name from data-helper-names: Windows-1252 stored, read back as typed", () =>
+      formCase(env, { folder: "Film5", form: "cmd", version: 5, encode: cp1252, helper: "C:\\Quiz\\QUIZTOOL.EXE", pageOptions: { helperNames: "QUIZTOOL.EXE" } }),
+    );
+    await check("a movie in the site's top folder: its list there, its config.dat at /config.dat", () =>
+      formCase(env, { folder: "", form: "tab", version: 8, encode: utf8, helper: "swfhelper.exe" }),
+    );
+    await check("SWF 8 on a page with data-codepage: Windows-1252 stored", () =>
+      formCase(env, { folder: "Film8cp", form: "tab", version: 8, encode: cp1252, helper: "swfhelper", pageOptions: { codepage: "windows-1252" }, readBack: false }),
+    );
+    await check("bad points, a list name leaving the folder: German boxes, nothing changed; another program and a batch file not run", () => refusedCase(env));
+    await check("a list the site ships: its entries kept, the new one below", () => shippedCase(env));
+    await check("two tabs entering 20 results each at once: 40 entries", () => twoTabsCase(env));
+    await check("the worker passes other requests through unchanged and answers stored files fresh", () => passThroughCase(env));
+  } catch (e) {
+    results.push(false);
+    console.log(`FAIL setup: ${e.stack ?? e.message}`);
+  } finally {
+    clearTimeout(watchdog);
+    if (browser) await browser.close().catch(() => {});
+    if (server) await server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+  const passed = results.filter(Boolean).length;
+  const failed = results.length - passed;
+  console.log(`web test took ${Date.now() - started} ms`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 && passed > 0 ? 0 : 1;
+}
+
+await main();
