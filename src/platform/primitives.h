@@ -15,10 +15,9 @@ class OpenFile {
   virtual ~OpenFile() = default;
 };
 
-// The small set of system operations the lock-and-replace protocol (platform/protocol.h) is
-// built from; one implementation per system (posix/, win32/). Each does one system thing and
-// decides nothing that both systems must agree on: which lock a run takes, how long it waits,
-// which leftovers go and how a write in place is made safe are the protocol's.
+// The system operations the lock-and-replace protocol (platform/protocol.h, which states what
+// they add up to) is built from; one implementation per system. Each does one system thing and
+// decides nothing both systems must agree on.
 //
 // Paths are argument text (UTF-8 on Windows). Every failure is thrown as a swf::Failure with the
 // program's code for the system error, unless a result below names the case.
@@ -70,12 +69,9 @@ class Primitives {
     std::unique_ptr<OpenFile> file;  // set for kOpened and kMade
     LockFileState state = LockFileState::kCannotBeMade;
   };
-  // Opens the lock file at `lock_path` for reading and writing, or makes it when missing; never
-  // follows a link and never waits. Refuses with Failure::File(5) what may not serve as the lock
-  // of `target`: a directory, link, pipe or device under its name, or a file in a sticky folder
-  // everyone may write whose owner is neither this user, the folder's nor the target file's.
-  // An opened lock file whose mode no longer follows the target file's is given that mode where
-  // this user may change it.
+  // Opens the lock file at `lock_path` for reading and writing, or makes it, with the mode and
+  // owner protocol.h gives it; never follows a link, never waits; refuses (Failure::File(5))
+  // what protocol.h does not trust as the lock of `target`.
   virtual LockFile OpenLockFile(const std::string& lock_path, const Place& target) = 0;
 
   // The target file opened to carry the target lock: for writing when `write`, else for reading
@@ -138,7 +134,7 @@ class Primitives {
 
   // --- Pieces of the write in place
 
-  // The existing target file opened for writing where it is, and its current content.
+  // The existing target file opened for reading and writing where it is.
   virtual std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) = 0;
   // Makes sure `file` can grow to `size` bytes before any of its bytes are overwritten: the
   // room on the disk and the process's file size limit. Throws when it cannot; a file grown by
