@@ -161,5 +161,15 @@ TEST_F(PlatformContract, TheLockHolderRemovesOnlyLeftoversOfItsOwnTarget) {
   EXPECT_EQ(Get("s.txt"), "old");
 }
 
+// A replace that stopped halfway (Windows) can leave the old target only in its backup: while the
+// target is missing, that backup is the target, and the next lock puts it back under its name.
+TEST_F(PlatformContract, ABackupWhoseTargetIsMissingIsPutBackUnderTheLock) {
+  Put(TempFileName("s.txt", "616-0-old"), kBytes);
+  const auto lock = platform_->LockFile(Path("s.txt"));
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(Names(), (std::set<std::string>{"s.txt", LockFileName("s.txt")}));
+  EXPECT_EQ(Get("s.txt"), kBytes);
+}
+
 }  // namespace
 }  // namespace swf

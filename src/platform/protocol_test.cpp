@@ -34,7 +34,8 @@ class ScriptedPrimitives : public Primitives {
   std::vector<State> lock_file_states = {State::kOpened};  // one per OpenLockFile, last repeats
   bool may_write = true;
   bool temp_refused = false;
-  int lock_file_swaps = 0;               // IsFileAt on the lock file says "no" this many times
+  int lock_file_swaps = 0;         // IsFileAt on the lock file says "no" this many times
+  bool lock_file_appears = false;  // another run makes the lock file as this one locks the target
   std::optional<std::string> fail_call;  // e.g. "WriteAt#2"
   std::vector<std::string> log;
   uint64_t now = 0;
@@ -64,6 +65,7 @@ class ScriptedPrimitives : public Primitives {
   }
   ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
     Log("TryByteLock(" + Of(file) + (offset == 0 ? ",0" : ",2^62") + (shared ? ",shared)" : ")"));
+    if (lock_file_appears && Of(file) == "target" && !shared) files[LockFileName("s.txt")] = "";
     return ByteLock::kTaken;
   }
   bool IsFileAt(OpenFile& file, const std::string&) override {
@@ -190,6 +192,21 @@ TEST(Protocol, ASwappedLockFileIsLeftAndLeftoversGoOnlyUnderTheRealLock) {
                             "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)",
                             "RemoveLeftover(" + TempFileName("s.txt", "abc123") + ")"}));
   EXPECT_EQ(system.files.size(), 2u);
+}
+
+// A run that found no lock file and none could be made takes the target lock; a lock file another
+// run made meanwhile is the lock from then on, so the run starts again and takes that one.
+TEST(Protocol, ALockFileMadeWhileTheTargetLockIsTakenIsTheLock) {
+  ScriptedPrimitives system;
+  system.files["s.txt"] = "old";
+  system.lock_file_states = {State::kCannotBeMade, State::kOpened};
+  system.lock_file_appears = true;
+  ASSERT_NE(protocol::LockTarget(system, "/d/s.txt"), nullptr);
+  EXPECT_EQ(system.log, (std::vector<std::string>{
+                            "OpenLockFile", "OpenTargetForLock(write)", "TryByteLock(target,2^62)",
+                            "IsFileAt(target)",  // then the lock file is found there
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",
+                            "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)"}));
 }
 
 TEST(Protocol, AFailedWriteInPlacePutsTheOldBytesBack) {
