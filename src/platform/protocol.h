@@ -39,9 +39,11 @@
 //    on this target; a backup a stopped Windows replace left while the target is missing is the
 //    target, and is put back under its name, never removed.
 // 5. Replace (the usual write): the content goes to a temporary file beside the target, is
-//    flushed and renamed over it. A reader sees the whole old or the whole new file, also after a
-//    crash. A reported failure leaves the old content at the target's name, or, where a Windows
-//    replace stopped halfway and could not undo it, in its backup, which step 4 puts back.
+//    flushed and renamed over it; where a reader holds the target open and the system will not
+//    replace it (Windows), tried again for up to kReplaceWaitMs. A reader sees the whole old or the
+//    whole new file, also after a crash. A reported failure leaves the old content at the target's
+//    name, or, where a Windows replace stopped halfway and could not undo it, in its backup, which
+//    step 4 puts back.
 // 6. In place (only where the folder refuses the temporary file but the target may be written):
 //    room for the new length is reserved and the part beyond the old end written first, then the
 //    old bytes are overwritten, the file cut to length and flushed. A reported failure leaves the
@@ -65,6 +67,10 @@ inline constexpr uint64_t kTargetLockOffset = uint64_t{1} << 62;
 // How long a run waits for a lock, and how often it tries again meanwhile.
 inline constexpr unsigned kLockWaitMs = 5000;
 inline constexpr unsigned kLockPollMs = 5;
+// How long a replace waits for a reader that holds the target open (where the system will not
+// replace an open file), and how often it tries again meanwhile. This build's own.
+inline constexpr unsigned kReplaceWaitMs = 2000;
+inline constexpr unsigned kReplacePollMs = 25;
 
 // Steps 1 to 4: the lock of the target `path` names; null where the run goes on without one.
 std::unique_ptr<Platform::Lock> LockTarget(Primitives& system, const std::string& path);

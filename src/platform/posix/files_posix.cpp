@@ -54,7 +54,7 @@ Handle OpenRegular(const std::string& path, int flags, Side side) {
   if (!file.valid()) Fail(path, side);
   struct stat st;
   if (fstat(file.get(), &st) != 0) Fail(path, side);
-  if (!S_ISREG(st.st_mode)) Fail(path, side, EISDIR);
+  if (!S_ISREG(st.st_mode)) throw Failure::AccessDenied();
   return file;
 }
 
@@ -147,17 +147,13 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool ta
   return temp;
 }
 
-void SystemPrimitives::Close(std::unique_ptr<OpenFile> file) {
-  PosixFile& posix = PosixFileOf(*file);
-  if (!posix.handle.Close()) Fail(posix.path, Side::kWrite);
-}
-
-void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target, bool) {
+Primitives::Put SystemPrimitives::PutInPlace(const std::string& temp, const Place& target, bool) {
   if (rename(temp.c_str(), target.path.c_str()) != 0) Fail(target.path, Side::kWrite);
   // Makes the rename itself durable. The new file is in place and readers see it; a failure
   // here cannot be undone or reported as "nothing changed", so it is left unreported.
   const Handle dir(open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) fsync(dir.get());
+  return Put::kDone;
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
@@ -165,55 +161,51 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& targe
                                      target);
 }
 
-void SystemPrimitives::Reserve(OpenFile& file, uint64_t size) {
-  PosixFile& posix = PosixFileOf(file);
-  // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    Fail(posix.path, Side::kWrite, EFBIG);
-  }
-  const uint64_t now = SizeOfFd(posix.handle.get(), posix.path);
-  if (size <= now) return;
-  const int error =
-      posix_fallocate(posix.handle.get(), static_cast<off_t>(now), static_cast<off_t>(size - now));
-  // A file system that cannot reserve room still gets the new bytes written before any old one.
-  if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
-    Fail(posix.path, Side::kWrite, error);
-}
+}  // namespace swf
 
-uint64_t SystemPrimitives::SizeOf(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  return SizeOfFd(posix.handle.get(), posix.path);
-}
+namespace swf::posix {
 
-std::string SystemPrimitives::ReadAll(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  return ReadFrom(posix.handle.get(), posix.path);
-}
+std::string PosixFile::ReadAll() { return ReadFrom(handle_.get(), path_); }
 
-void SystemPrimitives::WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) {
-  PosixFile& posix = PosixFileOf(file);
+void PosixFile::WriteAt(uint64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
-        pwrite(posix.handle.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        pwrite(handle_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      Fail(posix.path, Side::kWrite);
+      Fail(path_, Side::kWrite);
     }
     bytes.remove_prefix(static_cast<size_t>(written));
     offset += static_cast<uint64_t>(written);
   }
 }
 
-void SystemPrimitives::Cut(OpenFile& file, uint64_t size) {
-  PosixFile& posix = PosixFileOf(file);
-  if (ftruncate(posix.handle.get(), static_cast<off_t>(size)) != 0) Fail(posix.path, Side::kWrite);
+void PosixFile::Reserve(uint64_t size) {
+  // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    Fail(path_, Side::kWrite, EFBIG);
+  }
+  const uint64_t now = SizeOfFd(handle_.get(), path_);
+  if (size <= now) return;
+  const int error =
+      posix_fallocate(handle_.get(), static_cast<off_t>(now), static_cast<off_t>(size - now));
+  // A file system that cannot reserve room still gets the new bytes written before any old one.
+  if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
+    Fail(path_, Side::kWrite, error);
 }
 
-void SystemPrimitives::Flush(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  if (fsync(posix.handle.get()) != 0) Fail(posix.path, Side::kWrite);
+void PosixFile::Cut(uint64_t size) {
+  if (ftruncate(handle_.get(), static_cast<off_t>(size)) != 0) Fail(path_, Side::kWrite);
 }
 
-}  // namespace swf
+void PosixFile::Flush() {
+  if (fsync(handle_.get()) != 0) Fail(path_, Side::kWrite);
+}
+
+void PosixFile::Close() {
+  if (!handle_.Close()) Fail(path_, Side::kWrite);
+}
+
+}  // namespace swf::posix

@@ -40,15 +40,24 @@ class Handle {
   int fd_;
 };
 
-// The OpenFile of this system: a descriptor and the path it was opened by (which failures
-// are reported for).
+// The open file of this system: a descriptor, and the path it was opened by, which its failures
+// are reported for. Its reads and writes are in files_posix.cpp, its locks in lock_posix.cpp.
 class PosixFile : public OpenFile {
  public:
-  PosixFile(Handle handle, std::string path) : handle(std::move(handle)), path(std::move(path)) {}
-  Handle handle;
-  std::string path;
-};
+  PosixFile(Handle handle, std::string path) : handle_(std::move(handle)), path_(std::move(path)) {}
 
-inline PosixFile& PosixFileOf(OpenFile& file) { return static_cast<PosixFile&>(file); }
+  ByteLock TryByteLock(uint64_t offset, bool shared) override;
+  bool IsAt(const std::string& path) override;
+  std::string ReadAll() override;
+  void WriteAt(uint64_t offset, std::string_view bytes) override;
+  void Reserve(uint64_t size) override;
+  void Cut(uint64_t size) override;
+  void Flush() override;
+  void Close() override;
+
+ private:
+  Handle handle_;
+  std::string path_;
+};
 
 }  // namespace swf::posix

@@ -10,6 +10,7 @@
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/files_posix.h"
 #include "platform/posix/handle_posix.h"
+#include "platform/posix/paths_posix.h"
 #include "platform/system_primitives.h"
 
 namespace swf::posix {
@@ -26,18 +27,12 @@ mode_t LockModeFor(mode_t target_mode) {
   return mode;
 }
 
-bool IsSharedFolder(const struct stat& folder) {
-  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-}
-
 // Whether an existing lock file (`lock`) may serve as the lock of the target. In a sticky
 // folder everyone may write, anyone can put a file under the lock file's name and keep it
-// locked: only a file of this user, of the folder's owner or of the target's, or one of the
+// locked: besides whom that folder trusts, only a file of the target's owner, or of the
 // target's group where that group may write the target, is trusted there.
 bool Trusted(const struct stat& lock, const std::string& folder, const struct stat* target) {
-  struct stat dir;
-  if (stat(folder.c_str(), &dir) != 0) Fail(folder, Side::kRead);
-  if (!IsSharedFolder(dir) || lock.st_uid == geteuid() || lock.st_uid == dir.st_uid) return true;
+  if (TrustedIn(folder, lock.st_uid)) return true;
   if (target == nullptr) return false;
   return lock.st_uid == target->st_uid || (target->st_mode & S_IWOTH) != 0 ||
          (lock.st_gid == target->st_gid && (target->st_mode & S_IWGRP) != 0);
@@ -84,18 +79,18 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
       // A read-only medium, or no folder there (the file operation that follows says why).
       if (error == EROFS || error == ENOENT || error == ENOTDIR)
         return {nullptr, LockFileState::kCannotBeMade};
-      if (error == ELOOP || error == EMLINK) Fail(target.path, Side::kWrite, EACCES);  // a link
+      if (error == ELOOP || error == EMLINK) throw Failure::AccessDenied();  // a link
       Fail(target.path, Side::kWrite, error);
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) Fail(target.path, Side::kWrite);
-    if (!S_ISREG(st.st_mode)) Fail(target.path, Side::kWrite, EACCES);
+    if (!S_ISREG(st.st_mode)) throw Failure::AccessDenied();
     if (made) {
       if (target_exists && !TakeOwnerOf(fd.get(), target_st)) Fail(target.path, Side::kWrite);
       if (fchmod(fd.get(), wanted) != 0) Fail(target.path, Side::kWrite);
     } else {
       if (!Trusted(st, target.folder, target_exists ? &target_st : nullptr))
-        Fail(target.path, Side::kWrite, EACCES);
+        throw Failure::AccessDenied();
       // The target's mode was changed since: who may write it now may lock it, and only they.
       if (target_exists && (st.st_mode & 07777) != wanted &&
           (st.st_uid == geteuid() || geteuid() == 0)) {
@@ -114,43 +109,6 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
   struct stat st;
   if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   return std::make_unique<PosixFile>(std::move(file), target);
-}
-
-Primitives::ByteLock SystemPrimitives::TryByteLock(OpenFile& file, uint64_t offset, bool shared) {
-  PosixFile& posix = PosixFileOf(file);
-#ifdef F_OFD_SETLK
-  int command = F_OFD_SETLK;  // belongs to the open file, not the process
-#else
-  int command = F_SETLK;
-#endif
-  for (;;) {
-    struct flock range {};
-    range.l_type = shared ? F_RDLCK : F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(offset);
-    range.l_len = 1;
-    if (fcntl(posix.handle.get(), command, &range) == 0) return ByteLock::kTaken;
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EACCES) return ByteLock::kBusy;
-#ifdef F_OFD_SETLK
-    if (error == EINVAL && command == F_OFD_SETLK) {
-      command = F_SETLK;  // a kernel older than open file description locks
-      continue;
-    }
-#endif
-    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
-      return ByteLock::kUnsupported;
-    Fail(posix.path, Side::kWrite, error);
-  }
-}
-
-bool SystemPrimitives::IsFileAt(OpenFile& file, const std::string& path) {
-  struct stat open_file;
-  struct stat named;
-  return fstat(PosixFileOf(file).handle.get(), &open_file) == 0 &&
-         lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
-         open_file.st_ino == named.st_ino;
 }
 
 uint64_t SystemPrimitives::NowMilliseconds() {
@@ -187,3 +145,42 @@ bool SystemPrimitives::PutBack(const std::string& path, const std::string& targe
 }
 
 }  // namespace swf
+
+namespace swf::posix {
+
+ByteLock PosixFile::TryByteLock(uint64_t offset, bool shared) {
+#ifdef F_OFD_SETLK
+  int command = F_OFD_SETLK;  // belongs to the open file, not the process
+#else
+  int command = F_SETLK;
+#endif
+  for (;;) {
+    struct flock range {};
+    range.l_type = shared ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = 1;
+    if (fcntl(handle_.get(), command, &range) == 0) return ByteLock::kTaken;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EACCES) return ByteLock::kBusy;
+#ifdef F_OFD_SETLK
+    if (error == EINVAL && command == F_OFD_SETLK) {
+      command = F_SETLK;  // a kernel older than open file description locks
+      continue;
+    }
+#endif
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
+      return ByteLock::kUnsupported;
+    Fail(path_, Side::kWrite, error);
+  }
+}
+
+bool PosixFile::IsAt(const std::string& path) {
+  struct stat open_file;
+  struct stat named;
+  return fstat(handle_.get(), &open_file) == 0 && lstat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+}  // namespace swf::posix

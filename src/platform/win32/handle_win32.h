@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "platform/primitives.h"
 #include "platform/win32/windows_api.h"
 
@@ -27,18 +31,23 @@ class Handle {
   HANDLE handle_;
 };
 
-// An open file of the protocol: closing the handle drops every byte lock taken through it.
+// The open file of this system: closing the handle drops every byte lock taken through it. Its
+// reads and writes are in files_win32.cpp, its locks in lock_win32.cpp.
 class Win32File : public OpenFile {
  public:
   explicit Win32File(HANDLE handle) : handle_(handle) {}
-  HANDLE get() const { return handle_.get(); }
-  HANDLE Release() { return handle_.Release(); }
+
+  ByteLock TryByteLock(uint64_t offset, bool shared) override;
+  bool IsAt(const std::string& path) override;
+  std::string ReadAll() override;
+  void WriteAt(uint64_t offset, std::string_view bytes) override;
+  void Reserve(uint64_t size) override;
+  void Cut(uint64_t size) override;
+  void Flush() override;
+  void Close() override;
 
  private:
   Handle handle_;
 };
-
-// The handle of an open file of this system.
-inline HANDLE HandleOf(OpenFile& file) { return static_cast<Win32File&>(file).get(); }
 
 }  // namespace swf::win32

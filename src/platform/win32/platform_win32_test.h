@@ -24,18 +24,24 @@ namespace swf::win32_test {
 
 using win32::ToUtf8;
 
-// The system's own primitives, with the clock of a run's lock wait in the test's hand: it moves
-// only by the run's pauses between tries, and each pause first calls `on_pause`, which may hold
-// the run there. So a test sees that a run waits, and lets it go on, without watching a clock.
+// The system's own primitives, with the clock of a run's waits in the test's hand: it moves only
+// by the run's pauses between tries, and each pause first calls `on_pause`, which may hold the run
+// there. So a test sees that a run waits, and lets it go on, without watching a clock.
 class PausedPrimitives : public SystemPrimitives {
  public:
   explicit PausedPrimitives(std::function<void()> on_pause = [] {})
       : on_pause_(std::move(on_pause)) {}
 
-  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
-    const ByteLock result = SystemPrimitives::TryByteLock(file, offset, shared);
-    if (result == ByteLock::kBusy) ++busy_tries;
-    return result;
+  LockFile OpenLockFile(const std::string& lock_path, const Place& target) override {
+    LockFile lock_file = SystemPrimitives::OpenLockFile(lock_path, target);
+    if (lock_file.file)
+      lock_file.file = std::make_unique<Counted>(std::move(lock_file.file), *this);
+    return lock_file;
+  }
+  std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) override {
+    std::unique_ptr<OpenFile> file = SystemPrimitives::OpenTargetForLock(target, write);
+    if (file) file = std::make_unique<Counted>(std::move(file), *this);
+    return file;
   }
   uint64_t NowMilliseconds() override { return now_; }
   void Pause(unsigned milliseconds) override {
@@ -44,10 +50,35 @@ class PausedPrimitives : public SystemPrimitives {
     now_ += milliseconds;
   }
 
-  std::atomic<int> busy_tries{0};  // tries that found the lock taken
+  std::atomic<int> busy_tries{0};  // tries at a byte lock that found it taken
   std::atomic<int> pauses{0};
 
  private:
+  // A file of the system that counts the busy tries at its byte locks.
+  class Counted : public OpenFile {
+   public:
+    Counted(std::unique_ptr<OpenFile> file, PausedPrimitives& owner)
+        : file_(std::move(file)), owner_(owner) {}
+    ByteLock TryByteLock(uint64_t offset, bool shared) override {
+      const ByteLock result = file_->TryByteLock(offset, shared);
+      if (result == ByteLock::kBusy) ++owner_.busy_tries;
+      return result;
+    }
+    bool IsAt(const std::string& path) override { return file_->IsAt(path); }
+    std::string ReadAll() override { return file_->ReadAll(); }
+    void WriteAt(uint64_t offset, std::string_view bytes) override {
+      file_->WriteAt(offset, bytes);
+    }
+    void Reserve(uint64_t size) override { file_->Reserve(size); }
+    void Cut(uint64_t size) override { file_->Cut(size); }
+    void Flush() override { file_->Flush(); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<OpenFile> file_;
+    PausedPrimitives& owner_;
+  };
+
   std::function<void()> on_pause_;
   uint64_t now_ = 0;
 };
