@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 #include "platform/primitives.h"
 
 namespace swf {
@@ -31,6 +35,30 @@ class SystemPrimitives : public Primitives {
   TempFile MakeTempFile(const Place& target, bool target_exists) override;
   Put PutInPlace(const std::string& temp, const Place& target, bool target_exists) override;
   std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) override;
+};
+
+// The open file of this system: its descriptor (POSIX) or handle (Windows), -1 once closed, and
+// the path it was opened by, which its failures are reported for. One declaration, defined in
+// files_<system>.cpp (reads and writes, closing) and lock_<system>.cpp (byte locks, same file).
+class SystemFile : public OpenFile {
+ public:
+  SystemFile(intptr_t native, std::string path) : native_(native), path_(std::move(path)) {}
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+  ~SystemFile() override;
+
+  ByteLock TryByteLock(uint64_t offset, bool shared) override;
+  bool IsAt(const std::string& path) override;
+  std::string ReadAll() override;
+  void WriteAt(uint64_t offset, std::string_view bytes) override;
+  void Reserve(uint64_t size) override;
+  void Cut(uint64_t size) override;
+  void Flush() override;
+  void Close() override;
+
+ private:
+  intptr_t native_;
+  std::string path_;
 };
 
 }  // namespace swf

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/handle_posix.h"
@@ -143,7 +144,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool ta
     unlink(temp.path.c_str());
     Fail(target.path, Side::kWrite, error);
   }
-  temp.file = std::make_unique<PosixFile>(std::move(file), target.path);
+  temp.file = FileOf(std::move(file), target.path);
   return temp;
 }
 
@@ -157,20 +158,17 @@ Primitives::Put SystemPrimitives::PutInPlace(const std::string& temp, const Plac
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
-  return std::make_unique<PosixFile>(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite),
-                                     target);
+  return FileOf(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite), target);
 }
 
-}  // namespace swf
+SystemFile::~SystemFile() { const Handle closing(static_cast<int>(native_)); }
 
-namespace swf::posix {
+std::string SystemFile::ReadAll() { return ReadFrom(static_cast<int>(native_), path_); }
 
-std::string PosixFile::ReadAll() { return ReadFrom(handle_.get(), path_); }
-
-void PosixFile::WriteAt(uint64_t offset, std::string_view bytes) {
+void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
-        pwrite(handle_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        pwrite(static_cast<int>(native_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       Fail(path_, Side::kWrite);
@@ -180,32 +178,34 @@ void PosixFile::WriteAt(uint64_t offset, std::string_view bytes) {
   }
 }
 
-void PosixFile::Reserve(uint64_t size) {
+void SystemFile::Reserve(uint64_t size) {
   // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
     Fail(path_, Side::kWrite, EFBIG);
   }
-  const uint64_t now = SizeOfFd(handle_.get(), path_);
+  const uint64_t now = SizeOfFd(static_cast<int>(native_), path_);
   if (size <= now) return;
-  const int error =
-      posix_fallocate(handle_.get(), static_cast<off_t>(now), static_cast<off_t>(size - now));
+  const int error = posix_fallocate(static_cast<int>(native_), static_cast<off_t>(now),
+                                    static_cast<off_t>(size - now));
   // A file system that cannot reserve room still gets the new bytes written before any old one.
   if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
     Fail(path_, Side::kWrite, error);
 }
 
-void PosixFile::Cut(uint64_t size) {
-  if (ftruncate(handle_.get(), static_cast<off_t>(size)) != 0) Fail(path_, Side::kWrite);
+void SystemFile::Cut(uint64_t size) {
+  if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0)
+    Fail(path_, Side::kWrite);
 }
 
-void PosixFile::Flush() {
-  if (fsync(handle_.get()) != 0) Fail(path_, Side::kWrite);
+void SystemFile::Flush() {
+  if (fsync(static_cast<int>(native_)) != 0) Fail(path_, Side::kWrite);
 }
 
-void PosixFile::Close() {
-  if (!handle_.Close()) Fail(path_, Side::kWrite);
+void SystemFile::Close() {
+  Handle file(static_cast<int>(std::exchange(native_, -1)));
+  if (!file.Close()) Fail(path_, Side::kWrite);
 }
 
-}  // namespace swf::posix
+}  // namespace swf

@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/primitives.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 
@@ -40,24 +41,9 @@ class Handle {
   int fd_;
 };
 
-// The open file of this system: a descriptor, and the path it was opened by, which its failures
-// are reported for. Its reads and writes are in files_posix.cpp, its locks in lock_posix.cpp.
-class PosixFile : public OpenFile {
- public:
-  PosixFile(Handle handle, std::string path) : handle_(std::move(handle)), path_(std::move(path)) {}
-
-  ByteLock TryByteLock(uint64_t offset, bool shared) override;
-  bool IsAt(const std::string& path) override;
-  std::string ReadAll() override;
-  void WriteAt(uint64_t offset, std::string_view bytes) override;
-  void Reserve(uint64_t size) override;
-  void Cut(uint64_t size) override;
-  void Flush() override;
-  void Close() override;
-
- private:
-  Handle handle_;
-  std::string path_;
-};
+// The open file `handle` is, opened by `path`.
+inline std::unique_ptr<OpenFile> FileOf(Handle handle, const std::string& path) {
+  return std::make_unique<SystemFile>(handle.Release(), path);
+}
 
 }  // namespace swf::posix

@@ -97,8 +97,7 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
         (void)!fchmod(fd.get(), wanted);
       }
     }
-    return {std::make_unique<PosixFile>(std::move(fd), lock_path),
-            made ? LockFileState::kMade : LockFileState::kOpened};
+    return {FileOf(std::move(fd), lock_path), made ? LockFileState::kMade : LockFileState::kOpened};
   }
 }
 
@@ -108,7 +107,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
       open(target.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
   if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return std::make_unique<PosixFile>(std::move(file), target);
+  return FileOf(std::move(file), target);
 }
 
 uint64_t SystemPrimitives::NowMilliseconds() {
@@ -144,11 +143,7 @@ bool SystemPrimitives::PutBack(const std::string& path, const std::string& targe
   return true;
 }
 
-}  // namespace swf
-
-namespace swf::posix {
-
-ByteLock PosixFile::TryByteLock(uint64_t offset, bool shared) {
+ByteLock SystemFile::TryByteLock(uint64_t offset, bool shared) {
 #ifdef F_OFD_SETLK
   int command = F_OFD_SETLK;  // belongs to the open file, not the process
 #else
@@ -160,7 +155,7 @@ ByteLock PosixFile::TryByteLock(uint64_t offset, bool shared) {
     range.l_whence = SEEK_SET;
     range.l_start = static_cast<off_t>(offset);
     range.l_len = 1;
-    if (fcntl(handle_.get(), command, &range) == 0) return ByteLock::kTaken;
+    if (fcntl(static_cast<int>(native_), command, &range) == 0) return ByteLock::kTaken;
     const int error = errno;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EACCES) return ByteLock::kBusy;
@@ -176,11 +171,11 @@ ByteLock PosixFile::TryByteLock(uint64_t offset, bool shared) {
   }
 }
 
-bool PosixFile::IsAt(const std::string& path) {
+bool SystemFile::IsAt(const std::string& path) {
   struct stat open_file;
   struct stat named;
-  return fstat(handle_.get(), &open_file) == 0 && lstat(path.c_str(), &named) == 0 &&
+  return fstat(static_cast<int>(native_), &open_file) == 0 && lstat(path.c_str(), &named) == 0 &&
          open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-}  // namespace swf::posix
+}  // namespace swf

@@ -2,6 +2,7 @@
 // of the write in place.
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/side_file_names.h"
 #include "platform/system_primitives.h"
@@ -180,7 +181,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
     const HANDLE file = CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      temp.file = std::make_unique<Win32File>(file);
+      temp.file = FileOf(file, temp.path);
       return temp;
     }
     const DWORD error = GetLastError();
@@ -227,40 +228,38 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& targe
       CreateFileW(WidePath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return std::make_unique<Win32File>(file);
+  return FileOf(file, target);
 }
 
-}  // namespace swf
+SystemFile::~SystemFile() { const Handle closing(reinterpret_cast<HANDLE>(native_)); }
 
-namespace swf::win32 {
-
-std::string Win32File::ReadAll() {
+std::string SystemFile::ReadAll() {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_.get(), &size)) Fail();
-  MoveTo(handle_.get(), 0);
-  return ReadRest(handle_.get(), static_cast<size_t>(size.QuadPart));
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(native_), &size)) Fail();
+  MoveTo(reinterpret_cast<HANDLE>(native_), 0);
+  return ReadRest(reinterpret_cast<HANDLE>(native_), static_cast<size_t>(size.QuadPart));
 }
 
-void Win32File::WriteAt(uint64_t offset, std::string_view bytes) {
-  MoveTo(handle_.get(), offset);
-  WriteAll(handle_.get(), bytes);
+void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  MoveTo(reinterpret_cast<HANDLE>(native_), offset);
+  WriteAll(reinterpret_cast<HANDLE>(native_), bytes);
 }
 
 // Setting the end of the file allocates its room: a full disk says so here, before any old byte
 // is overwritten.
-void Win32File::Reserve(uint64_t size) { Cut(size); }
+void SystemFile::Reserve(uint64_t size) { Cut(size); }
 
-void Win32File::Cut(uint64_t size) {
-  MoveTo(handle_.get(), size);
-  if (!SetEndOfFile(handle_.get())) Fail();
+void SystemFile::Cut(uint64_t size) {
+  MoveTo(reinterpret_cast<HANDLE>(native_), size);
+  if (!SetEndOfFile(reinterpret_cast<HANDLE>(native_))) Fail();
 }
 
-void Win32File::Flush() {
-  if (!FlushFileBuffers(handle_.get())) Fail();
+void SystemFile::Flush() {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(native_))) Fail();
 }
 
-void Win32File::Close() {
-  if (!CloseHandle(handle_.Release())) Fail();
+void SystemFile::Close() {
+  if (!CloseHandle(reinterpret_cast<HANDLE>(std::exchange(native_, -1)))) Fail();
 }
 
-}  // namespace swf::win32
+}  // namespace swf

@@ -42,8 +42,8 @@ TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
   EXPECT_EQ(Get(Path("big")), big);
 }
 
+// The errors only Windows has (the contract table holds the common ones).
 TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
-  ASSERT_TRUE(CreateDirectoryW(Wide(Path("d")).c_str(), nullptr));
   Put(Path("ro"), "old");
   ASSERT_TRUE(SetFileAttributesW(Wide(Path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
   const struct {
@@ -51,18 +51,12 @@ TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
     std::function<void()> action;
     int code;
   } cases[] = {
-      {"read missing file", [&] { Get(Path("missing")); }, 2},
-      {"read in missing folder", [&] { Get(Path("nodir\\s.txt")); }, 3},
-      {"read a folder", [&] { Get(Path("d")); }, 5},
-      {"replace a folder", [&] { platform_->ReplaceFile(Path("d"), "x"); }, 5},
       {"replace a read-only file", [&] { platform_->ReplaceFile(Path("ro"), "x"); }, 5},
-      {"replace in missing folder", [&] { platform_->ReplaceFile(Path("nodir\\s.txt"), "x"); }, 3},
       {"replace with a bad name", [&] { platform_->ReplaceFile(Path("a?b"), "x"); }, 123},
   };
   for (const auto& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.label;
   EXPECT_EQ(Get(Path("ro")), "old");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "ro"})) << "no file left behind";
-  EXPECT_EQ(FileErrorMessage(CodeOf(cases[0].action)), "Datei nicht gefunden");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ro"})) << "no file left behind";
 }
 
 TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
@@ -115,10 +109,8 @@ TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
 // A list named by its 8.3 name or in another case is replaced under its own name.
 TEST_F(Win32PlatformTest, ReplaceFileByAnotherSpellingReplacesTheList) {
   const std::string list = Path("bestenliste.txt");
-  Put(list, "old");
-  const std::string short_name = ShortNameOf(list);
-  ASSERT_FALSE(short_name.empty());
-  ASSERT_NE(short_name, list) << "no 8.3 name here";
+  std::string short_name;
+  ASSERT_NO_FATAL_FAILURE(PutWithShortName(list, "old", short_name));
   platform_->ReplaceFile(short_name, "new");
   EXPECT_EQ(Get(list), "new");
   platform_->ReplaceFile(Path("BESTENLISTE.TXT"), "newer");

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 
-#include "platform/primitives.h"
+#include "platform/system_primitives.h"
 #include "platform/win32/windows_api.h"
 
 namespace swf::win32 {
@@ -31,23 +31,9 @@ class Handle {
   HANDLE handle_;
 };
 
-// The open file of this system: closing the handle drops every byte lock taken through it. Its
-// reads and writes are in files_win32.cpp, its locks in lock_win32.cpp.
-class Win32File : public OpenFile {
- public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
-
-  ByteLock TryByteLock(uint64_t offset, bool shared) override;
-  bool IsAt(const std::string& path) override;
-  std::string ReadAll() override;
-  void WriteAt(uint64_t offset, std::string_view bytes) override;
-  void Reserve(uint64_t size) override;
-  void Cut(uint64_t size) override;
-  void Flush() override;
-  void Close() override;
-
- private:
-  Handle handle_;
-};
+// The open file `handle` is, opened by `path`.
+inline std::unique_ptr<OpenFile> FileOf(HANDLE handle, const std::string& path) {
+  return std::make_unique<SystemFile>(reinterpret_cast<intptr_t>(handle), path);
+}
 
 }  // namespace swf::win32

@@ -33,7 +33,7 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
   }
   lock_file.state =
       GetLastError() == ERROR_ALREADY_EXISTS ? LockFileState::kOpened : LockFileState::kMade;
-  auto file = std::make_unique<Win32File>(opened);
+  auto file = FileOf(opened, lock_path);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info)) Fail();
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
@@ -55,7 +55,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32File>(file);
+  return FileOf(file, target);
 }
 
 // The program brings its own entry for Windows XP, which lacks the call (tick_count_xp.cpp).
@@ -91,16 +91,12 @@ bool SystemPrimitives::PutBack(const std::string& path, const std::string& targe
   return MoveFileExW(WidePath(path).c_str(), WidePath(target).c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
-}  // namespace swf
-
-namespace swf::win32 {
-
-ByteLock Win32File::TryByteLock(uint64_t offset, bool shared) {
+ByteLock SystemFile::TryByteLock(uint64_t offset, bool shared) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
-  if (LockFileEx(handle_.get(), flags, 0, 1, 0, &at)) return ByteLock::kTaken;
+  if (LockFileEx(reinterpret_cast<HANDLE>(native_), flags, 0, 1, 0, &at)) return ByteLock::kTaken;
   const DWORD error = GetLastError();
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return ByteLock::kBusy;
   if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
@@ -110,15 +106,15 @@ ByteLock Win32File::TryByteLock(uint64_t offset, bool shared) {
 }
 
 // The same volume and file index: the same file, whatever its names.
-bool Win32File::IsAt(const std::string& path) {
+bool SystemFile::IsAt(const std::string& path) {
   Handle there(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION mine, theirs;
-  return there.valid() && GetFileInformationByHandle(handle_.get(), &mine) &&
+  return there.valid() && GetFileInformationByHandle(reinterpret_cast<HANDLE>(native_), &mine) &&
          GetFileInformationByHandle(there.get(), &theirs) &&
          mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
          mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
-}  // namespace swf::win32
+}  // namespace swf

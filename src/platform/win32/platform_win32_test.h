@@ -180,17 +180,21 @@ class Win32PlatformTest : public ::testing::Test {
 
   std::string Get(const std::string& path) { return platform_->ReadFile(path); }
 
+  // Puts `content` at `path` and gives its 8.3 spelling, which Windows (and Wine) give a long name.
+  static void PutWithShortName(const std::string& path, const std::string& content,
+                               std::string& spelling) {
+    ASSERT_NO_FATAL_FAILURE(Put(path, content));
+    wchar_t short_name[MAX_PATH];
+    const DWORD length = GetShortPathNameW(Wide(path).c_str(), short_name, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH) << path;
+    spelling = ToUtf8(std::wstring(short_name, length));
+    ASSERT_NE(spelling, path) << "no 8.3 name here";
+  }
+
   std::wstring wide_dir_;  // the test's folder
   std::string dir_;        // the same in UTF-8, as the core's paths are
   std::wstring old_cwd_;
   std::unique_ptr<Platform> platform_;
 };
-
-// The 8.3 spelling of `path`, which Windows (and Wine) give a long name too.
-inline std::string ShortNameOf(const std::string& path) {
-  wchar_t short_name[MAX_PATH];
-  const DWORD length = GetShortPathNameW(Wide(path).c_str(), short_name, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? ToUtf8(std::wstring(short_name, length)) : std::string();
-}
 
 }  // namespace swf::win32_test
