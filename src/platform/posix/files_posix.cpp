@@ -2,51 +2,20 @@
 #include "platform/posix/files_posix.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/system_primitives.h"
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/handle_posix.h"
 #include "platform/posix/paths_posix.h"
 #include "platform/side_file_names.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 namespace {
-
-// A command on a large file holds about three copies of it at once: the content, the table
-// read from it and the new content. Faulting their memory in 4 KiB at a time then costs more
-// than all the reading, copying and writing (measured in bench/README.md), so before such a
-// file is read, the heap gets room for the three copies, advised to use transparent huge
-// pages, and big blocks come from that room and go back to it when freed.
-void PrepareMemoryFor(size_t file_size) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  constexpr size_t kLargeFile = 16 << 20;
-  constexpr uintptr_t kHugePage = 2 << 20;
-  if (file_size < kLargeFile || file_size > SIZE_MAX / 4) return;
-  mallopt(M_MMAP_THRESHOLD, INT_MAX);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  const size_t room_size = 3 * file_size + 2 * kHugePage;
-  void* room = std::malloc(room_size);
-  if (room == nullptr) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(room) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(room) + room_size) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  std::free(room);
-#else
-  (void)file_size;
-#endif
-}
 
 // Opens `path` without waiting (a pipe or device put in its place must not hang the run) and
 // refuses what is not a regular file.
@@ -68,7 +37,6 @@ uint64_t SizeOfFd(int fd, const std::string& path) {
 // Everything from byte 0 of the file at `fd`.
 std::string ReadFrom(int fd, const std::string& path) {
   const uint64_t size = SizeOfFd(fd, path);
-  PrepareMemoryFor(static_cast<size_t>(size));
   // One byte more than the file holds, so that the read that finds the end needs no larger
   // buffer (growing would copy the whole content once more).
   std::string content;
