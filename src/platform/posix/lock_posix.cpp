@@ -38,12 +38,60 @@ bool Trusted(const struct stat& lock, const std::string& folder, const struct st
          (lock.st_gid == target->st_gid && (target->st_mode & S_IWGRP) != 0);
 }
 
-bool CannotBeMade(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC
+using State = Primitives::LockFileState;
+
+// What a failure to open the lock file says.
+State StateAfterOpen(int error, const std::string& target) {
+  if (error == EACCES || error == EPERM) return State::kNotOpenable;
+  // A read-only medium, or no folder there (the file operation that follows says why).
+  if (error == EROFS || error == ENOENT || error == ENOTDIR) return State::kCannotBeMade;
+  if (error == ELOOP || error == EMLINK) throw Failure::AccessDenied();  // a link
+  Fail(target, Side::kWrite, error);
+}
+
+// What a failure to make the missing lock file says.
+State StateAfterMake(int error, const std::string& target) {
+  const bool refused = error == EACCES || error == EPERM || error == EROFS || error == ENOSPC
 #ifdef EDQUOT
-         || error == EDQUOT
+                       || error == EDQUOT
 #endif
       ;
+  return refused ? State::kCannotBeMade : StateAfterOpen(error, target);
+}
+
+struct Opened {
+  Handle fd;    // valid for kOpened and kMade
+  State state;  // else why neither
+};
+
+// Opens the lock file, or makes it where it is missing, never following a link. It is made with
+// its final mode at once (owner and group follow), so that those it is meant for can open it as
+// soon as it is there.
+Opened OpenOrMake(const std::string& lock_path, mode_t mode, const std::string& target) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  for (;;) {
+    Handle fd(open(lock_path.c_str(), kFlags));
+    if (fd.valid()) return {std::move(fd), State::kOpened};
+    if (errno != ENOENT) return {Handle(), StateAfterOpen(errno, target)};
+    const mode_t mask = umask(0);
+    fd = Handle(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, mode));
+    const int error = errno;
+    umask(mask);
+    if (fd.valid()) return {std::move(fd), State::kMade};
+    if (error != EEXIST) return {Handle(), StateAfterMake(error, target)};
+    // Another run made it meanwhile: open that one.
+  }
+}
+
+// An existing lock file (`st`) serves only where trusted; where the target's mode changed since,
+// its mode follows, so that who may write the target now may lock it, and only they.
+void Adopt(int fd, const struct stat& st, const std::string& folder, const struct stat* target,
+           mode_t mode) {
+  if (!Trusted(st, folder, target)) throw Failure::AccessDenied();
+  if (target != nullptr && (st.st_mode & 07777) != mode &&
+      (st.st_uid == geteuid() || geteuid() == 0)) {
+    (void)!fchmod(fd, mode);
+  }
 }
 
 }  // namespace
@@ -58,47 +106,19 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
                                                     const Place& target) {
   struct stat target_st;
   const bool target_exists = stat(target.path.c_str(), &target_st) == 0;
-  const mode_t wanted = LockModeFor(target_exists ? target_st.st_mode : 0666 & ~CurrentUmask());
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  for (;;) {
-    Handle fd(open(lock_path.c_str(), kFlags));
-    bool made = false;
-    if (!fd.valid() && errno == ENOENT) {
-      // Made with its final mode at once (owner and group follow), so that those it is meant
-      // for can open it as soon as it is there.
-      const mode_t mask = umask(0);
-      fd = Handle(open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, wanted));
-      umask(mask);
-      if (!fd.valid() && errno == EEXIST) continue;  // another run made it meanwhile
-      if (!fd.valid() && CannotBeMade(errno)) return {nullptr, LockFileState::kCannotBeMade};
-      made = fd.valid();
-    }
-    if (!fd.valid()) {
-      const int error = errno;
-      if (error == EACCES || error == EPERM) return {nullptr, LockFileState::kNotOpenable};
-      // A read-only medium, or no folder there (the file operation that follows says why).
-      if (error == EROFS || error == ENOENT || error == ENOTDIR)
-        return {nullptr, LockFileState::kCannotBeMade};
-      if (error == ELOOP || error == EMLINK) throw Failure::AccessDenied();  // a link
-      Fail(target.path, Side::kWrite, error);
-    }
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) Fail(target.path, Side::kWrite);
-    if (!S_ISREG(st.st_mode)) throw Failure::AccessDenied();
-    if (made) {
-      if (target_exists && !TakeOwnerOf(fd.get(), target_st)) Fail(target.path, Side::kWrite);
-      if (fchmod(fd.get(), wanted) != 0) Fail(target.path, Side::kWrite);
-    } else {
-      if (!Trusted(st, target.folder, target_exists ? &target_st : nullptr))
-        throw Failure::AccessDenied();
-      // The target's mode was changed since: who may write it now may lock it, and only they.
-      if (target_exists && (st.st_mode & 07777) != wanted &&
-          (st.st_uid == geteuid() || geteuid() == 0)) {
-        (void)!fchmod(fd.get(), wanted);
-      }
-    }
-    return {FileOf(std::move(fd), lock_path), made ? LockFileState::kMade : LockFileState::kOpened};
+  const mode_t mode = LockModeFor(target_exists ? target_st.st_mode : 0666 & ~CurrentUmask());
+  Opened opened = OpenOrMake(lock_path, mode, target.path);
+  if (!opened.fd.valid()) return {nullptr, opened.state};
+  const int fd = opened.fd.get();
+  struct stat st;
+  if (fstat(fd, &st) != 0) Fail(target.path, Side::kWrite);
+  if (!S_ISREG(st.st_mode)) throw Failure::AccessDenied();
+  if (opened.state == State::kOpened) {
+    Adopt(fd, st, target.folder, target_exists ? &target_st : nullptr, mode);
+  } else if ((target_exists && !TakeOwnerOf(fd, target_st)) || fchmod(fd, mode) != 0) {
+    Fail(target.path, Side::kWrite);
   }
+  return {FileOf(std::move(opened.fd), lock_path), opened.state};
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string& target,
