@@ -26,7 +26,7 @@ class Platform {
   virtual std::vector<std::string> Arguments() = 0;
 
   // The process's current directory, without a trailing separator except at a root. Throws
-  // Failure::File(3) ("Ungültiger Dateiname") when it has no name any more (it was removed).
+  // Failure::BadName() ("Ungültiger Dateiname") when it has no name any more (it was removed).
   // Asked only by commands that work on a file.
   virtual std::string CurrentDirectory() = 0;
 
@@ -64,7 +64,7 @@ class Platform {
   //   missing file, and a reported failure of ReplaceFile leaves the old content in the target's
   //   place (or, where a Windows replace stopped halfway, beside it, put back by the next lock).
   // - Only regular files are read, replaced or locked; anything else is refused with
-  //   Failure::File(5) before anything is made beside it, and a read never waits on a pipe.
+  //   Failure::AccessDenied() before anything is made beside it, and a read never waits on a pipe.
   // - A replace shows a reader the whole old or the whole new content, except where the folder
   //   refuses new files and the file is written in place.
   virtual bool FileExists(const std::string& path) = 0;

@@ -47,7 +47,7 @@ class Primitives {
 
   // Where the file `path` finally names lies: its full path with every link followed (a dangling
   // link names the file it points at), its folder and its name as the folder holds it. Refuses
-  // (Failure::File(5)) a link that protocol.h does not follow.
+  // (Failure::AccessDenied()) a link that protocol.h does not follow.
   struct Place {
     std::string path;
     std::string folder;
@@ -62,7 +62,7 @@ class Primitives {
   virtual Kind KindOf(const std::string& path) = 0;
   // True when this run may write the existing file at `path` (its permissions allow it).
   virtual bool MayWrite(const std::string& path) = 0;
-  // The whole regular file at `path`; never waits on a pipe or device (Failure::File(5)).
+  // The whole regular file at `path`; never waits on a pipe or device (Failure::AccessDenied()).
   virtual std::string ReadFile(const std::string& path) = 0;
 
   enum class LockFileState {
@@ -76,7 +76,7 @@ class Primitives {
     LockFileState state = LockFileState::kCannotBeMade;
   };
   // Opens the lock file at `lock_path` for reading and writing, or makes it, with the mode and
-  // owner protocol.h gives it; never follows a link, never waits; refuses (Failure::File(5))
+  // owner protocol.h gives it; never follows a link, never waits; refuses (Failure::AccessDenied())
   // what protocol.h does not trust as the lock of `target`.
   virtual LockFile OpenLockFile(const std::string& lock_path, const Place& target) = 0;
   // The target opened to carry the target lock, for writing or only reading (enough for a shared

@@ -2,7 +2,7 @@
 
 // The lock-and-replace protocol: how every run of either build (Linux, Windows, on one machine
 // or on many that share a folder) reads and rewrites a target file (a score list or config.dat)
-// without losing what another run wrote. Written once, here, over the system operations of
+// without losing what another run wrote. Written once (protocol.cpp) over the system operations of
 // platform/primitives.h; this header is its one statement.
 //
 // Calling sequence of one command:
@@ -14,7 +14,7 @@
 //
 // 1. Where the target lies. A link is written at its target and stays a link; in a sticky folder
 //    everyone may write, another user's link anywhere on the path is refused. What is not a
-//    regular file is refused (Failure::File(5)) before anything is made beside it.
+//    regular file is refused (Failure::AccessDenied()) before anything is made beside it.
 // 2. Which lock. Byte-range locks (fcntl open file description locks on POSIX, LockFileEx on
 //    Windows), which file servers pass on, so they meet across machines and builds:
 //    - The lock file: byte 0 of ".<name>.swfhelper-lock" (LockFileName) beside the target, kept
