@@ -37,12 +37,12 @@ class SystemPrimitives : public Primitives {
   std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) override;
 };
 
-// The open file of this system: its descriptor (POSIX) or handle (Windows), -1 once closed, and
-// the path it was opened by, which its failures are reported for. One declaration, defined in
-// files_<system>.cpp (reads and writes, closing) and lock_<system>.cpp (byte locks, same file).
+// The open file of this system: its descriptor (POSIX) or handle (Windows), -1 once closed. One
+// declaration, defined in files_<system>.cpp (reads and writes, closing) and lock_<system>.cpp
+// (byte locks, same file).
 class SystemFile : public OpenFile {
  public:
-  SystemFile(intptr_t native, std::string path) : native_(native), path_(std::move(path)) {}
+  explicit SystemFile(intptr_t native) : native_(native) {}
   SystemFile(const SystemFile&) = delete;
   SystemFile& operator=(const SystemFile&) = delete;
   ~SystemFile() override;
@@ -58,7 +58,6 @@ class SystemFile : public OpenFile {
 
  private:
   intptr_t native_;
-  std::string path_;
 };
 
 }  // namespace swf

@@ -28,15 +28,15 @@ Handle OpenRegular(const std::string& path, int flags, Side side) {
   return file;
 }
 
-uint64_t SizeOfFd(int fd, const std::string& path) {
+uint64_t SizeOfFd(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) Fail(path, Side::kRead);
+  if (fstat(fd, &st) != 0) FailOnFile(Side::kRead);
   return static_cast<uint64_t>(st.st_size);
 }
 
 // Everything from byte 0 of the file at `fd`.
-std::string ReadFrom(int fd, const std::string& path) {
-  const uint64_t size = SizeOfFd(fd, path);
+std::string ReadFrom(int fd) {
+  const uint64_t size = SizeOfFd(fd);
   // One byte more than the file holds, so that the read that finds the end needs no larger
   // buffer (growing would copy the whole content once more).
   std::string content;
@@ -48,7 +48,7 @@ std::string ReadFrom(int fd, const std::string& path) {
         pread(fd, content.data() + filled, content.size() - filled, static_cast<off_t>(filled));
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail(path, Side::kRead);
+      FailOnFile(Side::kRead);
     }
     if (got == 0) break;
     filled += static_cast<size_t>(got);
@@ -91,7 +91,7 @@ bool SystemPrimitives::MayWrite(const std::string& path) {
 
 std::string SystemPrimitives::ReadFile(const std::string& path) {
   const Handle file = OpenRegular(path, O_RDONLY, Side::kRead);
-  return ReadFrom(file.get(), path);
+  return ReadFrom(file.get());
 }
 
 Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool target_exists) {
@@ -112,7 +112,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool ta
     unlink(temp.path.c_str());
     Fail(target.path, Side::kWrite, error);
   }
-  temp.file = FileOf(std::move(file), target.path);
+  temp.file = FileOf(std::move(file));
   return temp;
 }
 
@@ -126,12 +126,12 @@ Primitives::Put SystemPrimitives::PutInPlace(const std::string& temp, const Plac
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
-  return FileOf(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite), target);
+  return FileOf(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite));
 }
 
 SystemFile::~SystemFile() { const Handle closing(static_cast<int>(native_)); }
 
-std::string SystemFile::ReadAll() { return ReadFrom(static_cast<int>(native_), path_); }
+std::string SystemFile::ReadAll() { return ReadFrom(static_cast<int>(native_)); }
 
 void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -139,7 +139,7 @@ void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
         pwrite(static_cast<int>(native_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      Fail(path_, Side::kWrite);
+      FailOnFile(Side::kWrite);
     }
     bytes.remove_prefix(static_cast<size_t>(written));
     offset += static_cast<uint64_t>(written);
@@ -151,29 +151,28 @@ void SystemFile::Reserve(uint64_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
-    Fail(path_, Side::kWrite, EFBIG);
+    FailOnFile(Side::kWrite, EFBIG);
   }
-  const uint64_t now = SizeOfFd(static_cast<int>(native_), path_);
+  const uint64_t now = SizeOfFd(static_cast<int>(native_));
   if (size <= now) return;
   const int error = posix_fallocate(static_cast<int>(native_), static_cast<off_t>(now),
                                     static_cast<off_t>(size - now));
   // A file system that cannot reserve room still gets the new bytes written before any old one.
   if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
-    Fail(path_, Side::kWrite, error);
+    FailOnFile(Side::kWrite, error);
 }
 
 void SystemFile::Cut(uint64_t size) {
-  if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0)
-    Fail(path_, Side::kWrite);
+  if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0) FailOnFile(Side::kWrite);
 }
 
 void SystemFile::Flush() {
-  if (fsync(static_cast<int>(native_)) != 0) Fail(path_, Side::kWrite);
+  if (fsync(static_cast<int>(native_)) != 0) FailOnFile(Side::kWrite);
 }
 
 void SystemFile::Close() {
   Handle file(static_cast<int>(std::exchange(native_, -1)));
-  if (!file.Close()) Fail(path_, Side::kWrite);
+  if (!file.Close()) FailOnFile(Side::kWrite);
 }
 
 }  // namespace swf

@@ -41,9 +41,9 @@ class Handle {
   int fd_;
 };
 
-// The open file `handle` is, opened by `path`.
-inline std::unique_ptr<OpenFile> FileOf(Handle handle, const std::string& path) {
-  return std::make_unique<SystemFile>(handle.Release(), path);
+// The open file `handle` is.
+inline std::unique_ptr<OpenFile> FileOf(Handle handle) {
+  return std::make_unique<SystemFile>(handle.Release());
 }
 
 }  // namespace swf::posix

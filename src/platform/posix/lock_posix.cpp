@@ -118,7 +118,7 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
   } else if ((target_exists && !TakeOwnerOf(fd, target_st)) || fchmod(fd, mode) != 0) {
     Fail(target.path, Side::kWrite);
   }
-  return {FileOf(std::move(opened.fd), lock_path), opened.state};
+  return {FileOf(std::move(opened.fd)), opened.state};
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string& target,
@@ -127,7 +127,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
       open(target.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
   if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return FileOf(std::move(file), target);
+  return FileOf(std::move(file));
 }
 
 uint64_t SystemPrimitives::NowMilliseconds() {
@@ -187,7 +187,7 @@ ByteLock SystemFile::TryByteLock(uint64_t offset, bool shared) {
 #endif
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
       return ByteLock::kUnsupported;
-    Fail(path_, Side::kWrite, error);
+    FailOnFile(Side::kWrite, error);
   }
 }
 

@@ -181,7 +181,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
     const HANDLE file = CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      temp.file = FileOf(file, temp.path);
+      temp.file = FileOf(file);
       return temp;
     }
     const DWORD error = GetLastError();
@@ -228,7 +228,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& targe
       CreateFileW(WidePath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return FileOf(file, target);
+  return FileOf(file);
 }
 
 SystemFile::~SystemFile() { const Handle closing(reinterpret_cast<HANDLE>(native_)); }

@@ -31,9 +31,9 @@ class Handle {
   HANDLE handle_;
 };
 
-// The open file `handle` is, opened by `path`.
-inline std::unique_ptr<OpenFile> FileOf(HANDLE handle, const std::string& path) {
-  return std::make_unique<SystemFile>(reinterpret_cast<intptr_t>(handle), path);
+// The open file `handle` is.
+inline std::unique_ptr<OpenFile> FileOf(HANDLE handle) {
+  return std::make_unique<SystemFile>(reinterpret_cast<intptr_t>(handle));
 }
 
 }  // namespace swf::win32

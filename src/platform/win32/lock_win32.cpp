@@ -33,7 +33,7 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
   }
   lock_file.state =
       GetLastError() == ERROR_ALREADY_EXISTS ? LockFileState::kOpened : LockFileState::kMade;
-  auto file = FileOf(opened, lock_path);
+  auto file = FileOf(opened);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info)) Fail();
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
@@ -55,7 +55,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return FileOf(file, target);
+  return FileOf(file);
 }
 
 // The program brings its own entry for Windows XP, which lacks the call (tick_count_xp.cpp).
