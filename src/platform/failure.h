@@ -17,6 +17,11 @@ class Failure : public std::exception {
  public:
   // A file operation failed with the given Windows-style error code (2 = not found, ...).
   static Failure File(int code);
+  // The named file failures: "Ungültiger Dateiname" (3), "Dateizugriff verweigert" (5) and
+  // "Zu wenig Speicherplatz" (101).
+  static Failure BadName() { return File(3); }
+  static Failure AccessDenied() { return File(5); }
+  static Failure DiskFull() { return File(101); }
   // `text` (from `origin`) is not an integer.
   static Failure NotAnInteger(std::string text, TextOrigin origin = TextOrigin::kFile);
   // Another run kept the file locked for longer than we wait.

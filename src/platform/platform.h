@@ -20,13 +20,13 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Argument 0 is the program file's path; then the arguments after the program name, split by
-  // the platform's rule, with empty arguments already dropped (an empty argument cannot be
-  // passed).
+  // Argument 0 names the program as it was started (POSIX: argv[0] as given; Windows: the program
+  // file's full path); then the arguments after the program name, split by the platform's rule,
+  // with empty arguments already dropped (an empty argument cannot be passed).
   virtual std::vector<std::string> Arguments() = 0;
 
   // The process's current directory, without a trailing separator except at a root. Throws
-  // Failure::File(3) ("Ungültiger Dateiname") when it has no name any more (it was removed).
+  // Failure::BadName() ("Ungültiger Dateiname") when it has no name any more (it was removed).
   // Asked only by commands that work on a file.
   virtual std::string CurrentDirectory() = 0;
 
@@ -57,47 +57,30 @@ class Platform {
   // Control bytes as for ShowError.
   virtual void ReportUnknownCommand(const std::string& title, const std::string& word) = 0;
 
-  // True when `path` names an existing regular file; false when nothing is there or something
-  // that is not a regular file is (a directory, a pipe). Any other failure to find out (no
-  // permission to look, a loop of links, a failing device) is thrown: a file that cannot be
-  // examined is never taken for a missing one, which a command would write afresh.
+  // The file calls. Reads, writes and locks of the system platform are the lock-and-replace
+  // protocol, whose calling sequence and promises are stated once, in platform/protocol.h. A
+  // caller may rely on this much:
+  // - A failure is thrown, never passed over: a path that cannot be examined is not taken for a
+  //   missing file, and a reported failure of ReplaceFile leaves the old content in the target's
+  //   place (or, where a Windows replace stopped halfway, beside it, put back by the next lock).
+  // - Only regular files are read, replaced or locked; anything else is refused with
+  //   Failure::AccessDenied() before anything is made beside it, and a read never waits on a pipe.
+  // - A replace shows a reader the whole old or the whole new content, except where the folder
+  //   refuses new files and the file is written in place.
   virtual bool FileExists(const std::string& path) = 0;
-
-  // The whole content of the regular file at `path`. Never waits on a pipe or a device put in
-  // its place: what is not a regular file is refused with Failure::File(5).
   virtual std::string ReadFile(const std::string& path) = 0;
-
-  // Puts `content` in place of the file at `path` (created when missing), in one of two ways
-  // (see platform/protocol.h):
-  // - replace: a temporary file beside it, renamed over it. A reader sees the whole old or the
-  //   whole new file, also after a crash at any moment.
-  // - in place, only where the folder refuses the temporary file but the file may be written:
-  //   the new content written over the old. A crash in the middle can leave a torn file.
-  // Either way a failure that is reported leaves the file as it was, byte for byte. A link is
-  // written at its target; what is not a regular file, or may not be written, is refused.
   virtual void ReplaceFile(const std::string& path, const std::string& content) = 0;
 
-  // Held while one command reads and rewrites the file at `path`; released when destroyed or
-  // when the process ends in any way.
+  // Held while one command reads and rewrites a file; released when destroyed or when the
+  // process ends in any way.
   class Lock {
    public:
     virtual ~Lock() = default;
   };
-
-  // Waits a bounded time (5 s) for exclusive use of the file at `path` against other runs, on
-  // this machine and on others that share the folder, of either build; throws Failure::Locked()
-  // when the wait runs out. Every build takes the same lock, chosen by the files alone:
-  // - the lock file: byte 0 of the hidden, empty ".<name>.swfhelper-lock" beside the file, kept
-  //   for good; every run that finds it or may make it takes this one. A run that may write the
-  //   file but may not open an existing lock file is refused (Failure::File(5)), and so is
-  //   anything but a plain, trusted file under that name.
-  // - the target lock: byte 2^62 of the file itself, where no lock file exists and none can be
-  //   made (the folder refuses new files, the medium is read-only, no inode is left).
-  // Returns no lock (the command goes on unlocked) only where this user may write nothing there,
-  // or where the file system has no byte-range locks. A file that may not be written through
-  // `path` (another user's link in a shared folder, anywhere on the path) and a target that is
-  // not a regular file are refused here, before anything is made. While holding the real lock,
-  // removes the temporary files killed runs on the same file left.
+  // Exclusive use of the file at `path` against every other run, of either build, on this
+  // machine or another sharing the folder. Waits a bounded time, then throws Failure::Locked().
+  // Null (the command goes on unlocked) only where this user may write nothing there or the file
+  // system has no byte-range locks.
   virtual std::unique_ptr<Lock> LockFile(const std::string& path) = 0;
 };
 

@@ -147,9 +147,17 @@ TEST_F(PlatformContract, TheLockHolderRemovesOnlyLeftoversOfItsOwnTarget) {
   const std::set<std::string> leftovers = {TempFileName("s.txt", "abc123"),
                                            TempFileName("s.txt", "616-0"),
                                            TempFileName("s.txt", "616-0-old")};
-  const std::set<std::string> kept = {TempFileName("t.txt", "abc123"),  // another target's
-                                      ".s.txt.has space.swfhelper-tmp", "s.txt.swfhelper-tmp",
-                                      "t.txt"};
+  const std::set<std::string> kept = {
+      TempFileName("t.txt", "abc123"),  // another target's
+      ".s.txt.has space.swfhelper-tmp",
+      "s.txt.swfhelper-tmp",
+      ".s.txt.a_b.swfhelper-tmp",
+      ".s.txt..swfhelper-tmp",
+      ".s.txt.1-0.swfhelper-tmp.x",
+      ".s.txt.notes",
+      "~s.txt.1-0.swfhelper.tmp",
+      ".s.txt." + std::string(23, '1') + ".swfhelper-tmp",  // too long
+      "t.txt"};
   for (const std::string& name : leftovers) Put(name, "left");
   for (const std::string& name : kept) Put(name, "kept");
   fs::create_directory(dir_ / TempFileName("s.txt", "dir1"));  // a folder is never removed
@@ -159,6 +167,16 @@ TEST_F(PlatformContract, TheLockHolderRemovesOnlyLeftoversOfItsOwnTarget) {
   expected.insert({"s.txt", LockFileName("s.txt"), TempFileName("s.txt", "dir1")});
   EXPECT_EQ(Names(), expected);
   EXPECT_EQ(Get("s.txt"), "old");
+}
+
+// A replace that stopped halfway (Windows) can leave the old target only in its backup: while the
+// target is missing, that backup is the target, and the next lock puts it back under its name.
+TEST_F(PlatformContract, ABackupWhoseTargetIsMissingIsPutBackUnderTheLock) {
+  Put(TempFileName("s.txt", "616-0-old"), kBytes);
+  const auto lock = platform_->LockFile(Path("s.txt"));
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(Names(), (std::set<std::string>{"s.txt", LockFileName("s.txt")}));
+  EXPECT_EQ(Get("s.txt"), kBytes);
 }
 
 }  // namespace

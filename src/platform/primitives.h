@@ -8,148 +8,106 @@
 
 namespace swf {
 
-// An open file of the system. Destroying it closes it and so drops every byte lock taken
-// through it, as the system also does when the process ends in any way.
+// What one try at a byte lock found. kUnsupported: the file system has no byte-range locks.
+enum class ByteLock { kTaken, kBusy, kUnsupported };
+
+// An open file of the system, with the operations the protocol needs of it. Destroying it closes
+// it and so drops every byte lock taken through it, as the system does when the process ends.
+// Every failure is thrown as a swf::Failure with the program's code for the system error.
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
+
+  // Tries once, without waiting, to lock the byte at `offset`: exclusive, or shared (which only
+  // exclusive locks stand against).
+  virtual ByteLock TryByteLock(uint64_t offset, bool shared) = 0;
+  // True when the name `path` still names this file (not one moved there since, nor nothing).
+  virtual bool IsAt(const std::string& path) = 0;
+
+  virtual std::string ReadAll() = 0;
+  virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  // Makes sure the file can grow to `size` bytes (room on the disk, the file size limit) before
+  // any old byte is overwritten; what it grew is the caller's to cut back.
+  virtual void Reserve(uint64_t size) = 0;
+  virtual void Cut(uint64_t size) = 0;
+  // Writes what the system still holds of the file to the disk.
+  virtual void Flush() = 0;
+  // Closes now, reporting a failure that shows only then (a delayed write error).
+  virtual void Close() = 0;
 };
 
-// The small set of system operations the lock-and-replace protocol (platform/protocol.h) is
-// built from; one implementation per system (posix/, win32/). Each does one system thing and
-// decides nothing that both systems must agree on: which lock a run takes, how long it waits,
-// which leftovers go and how a write in place is made safe are the protocol's.
-//
-// Paths are argument text (UTF-8 on Windows). Every failure is thrown as a swf::Failure with the
-// program's code for the system error, unless a result below names the case.
+// The system operations the lock-and-replace protocol (platform/protocol.h, which states what
+// they add up to) is built from; one implementation per system. Each does one system thing and
+// decides nothing both systems must agree on: how long to wait and when to try again are the
+// protocol's. Paths are argument text (UTF-8 on Windows). Every failure is thrown as a
+// swf::Failure, unless a result below names the case.
 class Primitives {
  public:
   virtual ~Primitives() = default;
 
-  // --- Names and places
-
-  // Where the file `path` finally names lies: `path` is its full path with every link followed
-  // (a link is written at its target, so it stays a link; a dangling one names the file it
-  // points at), `folder` the folder holding it, `name` its name as that folder holds it. A link
-  // anywhere on the way that another user planted in a sticky folder everyone may write is
-  // refused with Failure::File(5), before anything is made.
+  // Where the file `path` finally names lies: its full path with every link followed (a dangling
+  // link names the file it points at), its folder and its name as the folder holds it. Refuses
+  // (Failure::AccessDenied()) a link that protocol.h does not follow.
   struct Place {
     std::string path;
     std::string folder;
     std::string name;
   };
   virtual Place PlaceOf(const std::string& path) = 0;
-
   // The path of the file called `name` in the folder of `place`.
   virtual std::string PathBeside(const Place& place, std::string_view name) = 0;
 
-  // --- Looking and reading
-
+  // What `path` is after links; a path that cannot be examined is thrown, never kMissing.
   enum class Kind { kMissing, kRegular, kOther };
-  // What `path` is (after links). kOther: a directory, pipe, device or anything not a plain
-  // file. A path that cannot be examined is thrown, never taken for a missing one.
   virtual Kind KindOf(const std::string& path) = 0;
-
   // True when this run may write the existing file at `path` (its permissions allow it).
   virtual bool MayWrite(const std::string& path) = 0;
-
-  // The whole content of the regular file at `path`. Never waits for a writer of a pipe or a
-  // device: what is not a regular file is refused with Failure::File(5).
+  // The whole regular file at `path`; never waits on a pipe or device (Failure::AccessDenied()).
   virtual std::string ReadFile(const std::string& path) = 0;
-
-  // --- The lock file
 
   enum class LockFileState {
     kOpened,        // it was there and is open
-    kMade,          // this run made it (mode and owner follow the target file)
-    kCannotBeMade,  // it is missing and nothing may be made in the folder (read-only, refused,
-                    // or no room left for one more file)
+    kMade,          // this run made it
+    kCannotBeMade,  // it is missing and the folder takes no new file (read-only, refused, full)
     kNotOpenable,   // it is there, but this user may not open it
   };
   struct LockFile {
     std::unique_ptr<OpenFile> file;  // set for kOpened and kMade
     LockFileState state = LockFileState::kCannotBeMade;
   };
-  // Opens the lock file at `lock_path` for reading and writing, or makes it when missing; never
-  // follows a link and never waits. Refuses with Failure::File(5) what may not serve as the lock
-  // of `target`: a directory, link, pipe or device under its name, or a file in a sticky folder
-  // everyone may write whose owner is neither this user, the folder's nor the target file's.
-  // An opened lock file whose mode no longer follows the target file's is given that mode where
-  // this user may change it.
+  // Opens the lock file at `lock_path` for reading and writing, or makes it, with the mode and
+  // owner protocol.h gives it; never follows a link, never waits; refuses (Failure::AccessDenied())
+  // what protocol.h does not trust as the lock of `target`.
   virtual LockFile OpenLockFile(const std::string& lock_path, const Place& target) = 0;
-
-  // The target file opened to carry the target lock: for writing when `write`, else for reading
-  // (enough for a shared lock). Null when it is missing, not a regular file or may not be
-  // opened so by this user.
+  // The target opened to carry the target lock, for writing or only reading (enough for a shared
+  // lock); null when it is missing, not a regular file or may not be opened so.
   virtual std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) = 0;
-
-  // --- Byte locks
-
-  enum class ByteLock { kTaken, kBusy, kUnsupported };
-  // Tries once, without waiting, to lock the one byte at `offset` of `file`: exclusive, or
-  // shared (which only exclusive locks stand against). kUnsupported: the file system has no
-  // byte-range locks.
-  virtual ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) = 0;
-
-  // True when the name `path` still names the file `file` is open on (not one moved there
-  // since, nor nothing).
-  virtual bool IsFileAt(OpenFile& file, const std::string& path) = 0;
 
   // A steady clock in milliseconds, and a pause of `milliseconds`.
   virtual uint64_t NowMilliseconds() = 0;
   virtual void Pause(unsigned milliseconds) = 0;
 
-  // --- Leftovers
-
-  // Calls `visit` with the name of each entry in `folder`. A folder that cannot be listed visits
-  // nothing.
+  // Calls `visit` with each name in `folder`; a folder that cannot be listed visits nothing.
   virtual void ForEachNameIn(const std::string& folder,
                              const std::function<void(const std::string& name)>& visit) = 0;
-  // Removes the regular file at `path` (never a link, nor what it leads to, nor a folder); a
-  // failure leaves it where it is, unreported.
+  // Removes the regular file at `path` (never a link, nor a folder); a failure leaves it there.
   virtual void RemoveLeftover(const std::string& path) = 0;
-  // Renames the leftover at `path` to `target` where nothing has that name; false when it could
-  // not (the leftover then stays). A system whose replace never moves the old file aside keeps
-  // such names as they are.
-  virtual bool PutBack(const std::string& path, const std::string& target) {
-    (void)path;
-    (void)target;
-    return false;
-  }
+  // Renames the file at `path` to `target` where nothing answers to that name; false otherwise.
+  virtual bool PutBack(const std::string& path, const std::string& target) = 0;
 
-  // --- Replace by rename
-
-  // Makes a new, empty temporary file in the folder of `target`, named by TempFileName with
-  // this run's own unique part, with the target file's mode and owner as far as this user may
-  // (a new target: the mode new files get). Null when the folder refuses new files to this user.
+  // A new, empty temporary file beside `target` (TempFileName with this run's unique part) with
+  // the target's mode and owner as far as this user may; null when the folder refuses new files.
   struct TempFile {
     std::unique_ptr<OpenFile> file;
     std::string path;
   };
   virtual TempFile MakeTempFile(const Place& target, bool target_exists) = 0;
-
-  // Closes `file`, reporting a failure that shows only now (a delayed write error).
-  virtual void Close(std::unique_ptr<OpenFile> file) = 0;
-
-  // Puts the closed temporary file at `temp` in place of the target file by renaming it, so
-  // that a reader sees the old or the new file whole. On failure the target file is as it was
-  // (the temporary file may remain, for the caller to remove).
-  virtual void PutInPlace(const std::string& temp, const Place& target, bool target_exists) = 0;
-
-  // --- Pieces of the write in place
-
-  // The existing target file opened for writing where it is, and its current content.
+  // What one try of putting the closed temporary file in the target's place found. kBusy: a
+  // reader holds the target open; the target is as it was (or in its backup, see protocol.h).
+  enum class Put { kDone, kBusy };
+  virtual Put PutInPlace(const std::string& temp, const Place& target, bool target_exists) = 0;
+  // The existing target opened for reading and writing where it is.
   virtual std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) = 0;
-  // Makes sure `file` can grow to `size` bytes before any of its bytes are overwritten: the
-  // room on the disk and the process's file size limit. Throws when it cannot; a file grown by
-  // this is cut back by the caller.
-  virtual void Reserve(OpenFile& file, uint64_t size) = 0;
-  virtual uint64_t SizeOf(OpenFile& file) = 0;
-  virtual std::string ReadAll(OpenFile& file) = 0;
-  virtual void WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) = 0;
-  virtual void Cut(OpenFile& file, uint64_t size) = 0;
-  // Writes what the system still holds of `file` to the disk.
-  virtual void Flush(OpenFile& file) = 0;
 };
 
 }  // namespace swf

@@ -20,12 +20,6 @@ namespace {
 using Kind = Primitives::Kind;
 using State = Primitives::LockFileState;
 
-class FakeFile : public OpenFile {
- public:
-  explicit FakeFile(std::string name) : name(std::move(name)) {}
-  std::string name;
-};
-
 // One folder "/d" with the target "s.txt" and whatever the test puts there; every call is
 // logged, and a test may make one call fail.
 class ScriptedPrimitives : public Primitives {
@@ -34,11 +28,53 @@ class ScriptedPrimitives : public Primitives {
   std::vector<State> lock_file_states = {State::kOpened};  // one per OpenLockFile, last repeats
   bool may_write = true;
   bool temp_refused = false;
-  int lock_file_swaps = 0;               // IsFileAt on the lock file says "no" this many times
+  int lock_file_swaps = 0;         // IsAt on the lock file says "no" this many times
+  bool lock_file_appears = false;  // another run makes the lock file as this one locks the target
+  int busy_puts = 0;               // PutInPlace finds the target held this many times
   std::optional<std::string> fail_call;  // e.g. "WriteAt#2"
   std::vector<std::string> log;
   uint64_t now = 0;
   unsigned pause_overshoot = 0;  // a busy machine wakes a run late
+
+  // A file of the folder, by name; its operations work on `files`.
+  class File : public OpenFile {
+   public:
+    File(ScriptedPrimitives& system, std::string name) : system_(system), name_(std::move(name)) {}
+    ByteLock TryByteLock(uint64_t offset, bool shared) override {
+      system_.Log("TryByteLock(" + name_ + (offset == 0 ? ",0" : ",2^62") +
+                  (shared ? ",shared)" : ")"));
+      if (system_.lock_file_appears && name_ == "target" && !shared)
+        system_.files[LockFileName("s.txt")] = "";
+      return ByteLock::kTaken;
+    }
+    bool IsAt(const std::string&) override {
+      system_.Log("IsAt(" + name_ + ")");
+      if (name_ == "lock" && system_.lock_file_swaps > 0) return system_.lock_file_swaps-- == 0;
+      return true;
+    }
+    std::string ReadAll() override { return system_.files.at(name_); }
+    void WriteAt(uint64_t offset, std::string_view bytes) override {
+      system_.MaybeFail("WriteAt");
+      std::string& content = system_.files[name_];
+      if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
+      content.replace(offset, bytes.size(), bytes);
+    }
+    void Reserve(uint64_t size) override {
+      system_.MaybeFail("Reserve");
+      std::string& content = system_.files[name_];
+      content.resize(std::max<size_t>(content.size(), size));
+    }
+    void Cut(uint64_t size) override {
+      system_.MaybeFail("Cut");
+      system_.files[name_].resize(size);
+    }
+    void Flush() override { system_.MaybeFail("Flush"); }
+    void Close() override {}
+
+   private:
+    ScriptedPrimitives& system_;
+    std::string name_;
+  };
 
   Place PlaceOf(const std::string& path) override {
     return {path, "/d", path.substr(path.rfind('/') + 1)};
@@ -55,24 +91,18 @@ class ScriptedPrimitives : public Primitives {
     const State state = lock_file_states.size() > 1 ? Pop() : lock_file_states.front();
     Log("OpenLockFile");
     if (state != State::kOpened && state != State::kMade) return {nullptr, state};
-    return {std::make_unique<FakeFile>("lock"), state};
+    return {std::make_unique<File>(*this, "lock"), state};
   }
   std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) override {
     Log(write ? "OpenTargetForLock(write)" : "OpenTargetForLock(read)");
     if (!files.contains(Name(target)) || (write && !may_write)) return nullptr;
-    return std::make_unique<FakeFile>("target");
-  }
-  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
-    Log("TryByteLock(" + Of(file) + (offset == 0 ? ",0" : ",2^62") + (shared ? ",shared)" : ")"));
-    return ByteLock::kTaken;
-  }
-  bool IsFileAt(OpenFile& file, const std::string&) override {
-    Log("IsFileAt(" + Of(file) + ")");
-    if (Of(file) == "lock" && lock_file_swaps > 0) return lock_file_swaps-- == 0;
-    return true;
+    return std::make_unique<File>(*this, "target");
   }
   uint64_t NowMilliseconds() override { return now; }
-  void Pause(unsigned milliseconds) override { now += milliseconds + pause_overshoot; }
+  void Pause(unsigned milliseconds) override {
+    Log("Pause(" + std::to_string(milliseconds) + ")");
+    now += milliseconds + pause_overshoot;
+  }
   void ForEachNameIn(const std::string&,
                      const std::function<void(const std::string&)>& visit) override {
     const auto names = files;
@@ -82,40 +112,34 @@ class ScriptedPrimitives : public Primitives {
     Log("RemoveLeftover(" + Name(path) + ")");
     files.erase(Name(path));
   }
+  bool PutBack(const std::string& path, const std::string& target) override {
+    Log("PutBack(" + Name(path) + ")");
+    if (files.contains(Name(target))) return false;
+    files[Name(target)] = files.at(Name(path));
+    files.erase(Name(path));
+    return true;
+  }
   TempFile MakeTempFile(const Place&, bool) override {
     if (temp_refused) return {};
     files[".s.txt.t1.swfhelper-tmp"] = "";
-    return {std::make_unique<FakeFile>(".s.txt.t1.swfhelper-tmp"), "/d/.s.txt.t1.swfhelper-tmp"};
+    return {std::make_unique<File>(*this, ".s.txt.t1.swfhelper-tmp"), "/d/.s.txt.t1.swfhelper-tmp"};
   }
-  void Close(std::unique_ptr<OpenFile>) override {}
-  void PutInPlace(const std::string& temp, const Place& target, bool) override {
+  Put PutInPlace(const std::string& temp, const Place& target, bool) override {
+    Log("PutInPlace");
+    if (busy_puts > 0) {
+      --busy_puts;
+      return Put::kBusy;
+    }
     files[target.name] = files.at(Name(temp));
     files.erase(Name(temp));
+    return Put::kDone;
   }
   std::unique_ptr<OpenFile> OpenInPlace(const std::string& target) override {
-    return std::make_unique<FakeFile>(Name(target));
+    return std::make_unique<File>(*this, Name(target));
   }
-  void Reserve(OpenFile& file, uint64_t size) override {
-    MaybeFail("Reserve");
-    files[Of(file)].resize(std::max<size_t>(files[Of(file)].size(), size));
-  }
-  uint64_t SizeOf(OpenFile& file) override { return files.at(Of(file)).size(); }
-  std::string ReadAll(OpenFile& file) override { return files.at(Of(file)); }
-  void WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) override {
-    MaybeFail("WriteAt");
-    std::string& content = files[Of(file)];
-    if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
-    content.replace(offset, bytes.size(), bytes);
-  }
-  void Cut(OpenFile& file, uint64_t size) override {
-    MaybeFail("Cut");
-    files[Of(file)].resize(size);
-  }
-  void Flush(OpenFile&) override { MaybeFail("Flush"); }
 
  private:
   static std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-  static std::string Of(OpenFile& file) { return static_cast<FakeFile&>(file).name; }
   State Pop() {
     const State state = lock_file_states.front();
     lock_file_states.erase(lock_file_states.begin());
@@ -184,12 +208,55 @@ TEST(Protocol, ASwappedLockFileIsLeftAndLeftoversGoOnlyUnderTheRealLock) {
   system.lock_file_swaps = 1;
   ASSERT_NE(protocol::LockTarget(system, "/d/s.txt"), nullptr);
   EXPECT_EQ(system.log, (std::vector<std::string>{
-                            "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",  // swapped
-                            "OpenLockFile", "TryByteLock(lock,0)", "IsFileAt(lock)",
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsAt(lock)",  // swapped
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsAt(lock)",
                             // runs under the target lock go first
                             "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)",
                             "RemoveLeftover(" + TempFileName("s.txt", "abc123") + ")"}));
   EXPECT_EQ(system.files.size(), 2u);
+}
+
+// A run that found no lock file and none could be made takes the target lock; a lock file another
+// run made meanwhile is the lock from then on, so the run starts again and takes that one.
+TEST(Protocol, ALockFileMadeWhileTheTargetLockIsTakenIsTheLock) {
+  ScriptedPrimitives system;
+  system.files["s.txt"] = "old";
+  system.lock_file_states = {State::kCannotBeMade, State::kOpened};
+  system.lock_file_appears = true;
+  ASSERT_NE(protocol::LockTarget(system, "/d/s.txt"), nullptr);
+  EXPECT_EQ(system.log, (std::vector<std::string>{
+                            "OpenLockFile", "OpenTargetForLock(write)", "TryByteLock(target,2^62)",
+                            "IsAt(target)",  // then the lock file is found there
+                            "OpenLockFile", "TryByteLock(lock,0)", "IsAt(lock)",
+                            "OpenTargetForLock(read)", "TryByteLock(target,2^62,shared)"}));
+}
+
+// Where a reader holds the target, the system answers "busy"; the protocol tries again on its own
+// clock, and gives up at the end of its wait with the old file alone in the folder.
+TEST(Protocol, AReplaceTheSystemFindsHeldIsTriedAgainUntilTheWaitRunsOut) {
+  const int polls = static_cast<int>(protocol::kReplaceWaitMs / protocol::kReplacePollMs);
+  const struct {
+    const char* label;
+    int busy_puts;
+    int code;
+    std::string content;
+  } cases[] = {
+      {"let go at once", 0, 0, "new"},
+      {"let go after three tries", 3, 0, "new"},
+      {"let go at the last try", polls, 0, "new"},
+      {"held on", polls + 1, 5, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedPrimitives system;
+    system.files["s.txt"] = "old";
+    system.busy_puts = c.busy_puts;
+    EXPECT_EQ(CodeOf([&] { protocol::ReplaceTarget(system, "/d/s.txt", "new"); }), c.code);
+    EXPECT_EQ(system.files, (std::map<std::string, std::string>{{"s.txt", c.content}}));
+    const auto pauses = std::count(system.log.begin(), system.log.end(),
+                                   "Pause(" + std::to_string(protocol::kReplacePollMs) + ")");
+    EXPECT_EQ(pauses, std::min(c.busy_puts, polls));
+  }
 }
 
 TEST(Protocol, AFailedWriteInPlacePutsTheOldBytesBack) {

@@ -1,7 +1,9 @@
 #include "reliability/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "e2e/run_program.h"
 
@@ -206,6 +209,26 @@ void LockHolder::Kill() {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
   held_ = false;
+}
+
+SmallDisk::SmallDisk(std::string mount_point) : mount_point_(std::move(mount_point)) {
+  mounted_ = geteuid() == 0 &&
+             mount("swfhelper-test", mount_point_.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Fill() const {
+  const int fd = open((mount_point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, "f", 1) > 0) {
+  }
+  close(fd);
 }
 
 }  // namespace swf::reliability

@@ -79,4 +79,22 @@ class LockHolder {
   bool held_ = false;
 };
 
+// A small file system of its own that a test can fill: a 256 KiB tmpfs mounted on the existing
+// folder `mount_point`, unmounted when the object goes. Needs root and mount; mounted() says
+// whether it is there.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::string mount_point);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Fills it to its last byte with one file, "filler".
+  void Fill() const;
+
+ private:
+  std::string mount_point_;
+  bool mounted_ = false;
+};
+
 }  // namespace swf::reliability

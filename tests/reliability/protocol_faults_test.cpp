@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,26 +89,13 @@ class InPlaceWrite : public AsOtherUsers {
     if (IsSkipped()) return;
     mount_point_ = dir_.File("mnt");
     ASSERT_EQ(mkdir(mount_point_.c_str(), 0755), 0);
-    if (mount("swfhelper-test", mount_point_.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
-      GTEST_SKIP() << "cannot mount a small tmpfs here";
-    mounted_ = true;
+    disk_ = std::make_unique<SmallDisk>(mount_point_);
+    if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
   }
-  void TearDown() override {
-    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
-  }
-  void Fill() {
-    const int fd = open((mount_point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string block(4096, 'f');
-    while (write(fd, block.data(), block.size()) > 0) {
-    }
-    while (write(fd, "f", 1) > 0) {
-    }
-    close(fd);
-  }
+  void Fill() { disk_->Fill(); }
 
   std::string mount_point_;
-  bool mounted_ = false;
+  std::unique_ptr<SmallDisk> disk_;
 };
 
 std::string ManyKeys(int count) {

@@ -1,4 +1,5 @@
-#include "platform/posix/date_posix.h"
+// Today in the short date format of the user's LC_TIME locale; in the plain C locale the German
+// form dd.mm.yyyy.
 
 #include <langinfo.h>
 
@@ -7,7 +8,9 @@
 #include <ctime>
 #include <string_view>
 
-namespace swf::posix {
+#include "platform/system_platform.h"
+
+namespace swf {
 namespace {
 
 bool IsPlainLocale(std::string_view name) {
@@ -25,7 +28,7 @@ std::string_view TimeLocaleName() {
 
 }  // namespace
 
-std::string TodayText() {
+std::string SystemPlatform::TodayText() {
   const char* format = "%d.%m.%Y";
   // Loading a locale costs more than the rest of a command; when the environment names a
   // plain one (or none), setlocale would change nothing here, so it is not called.
@@ -41,4 +44,4 @@ std::string TodayText() {
   return std::string(text, length);
 }
 
-}  // namespace swf::posix
+}  // namespace swf

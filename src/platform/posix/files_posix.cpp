@@ -2,50 +2,20 @@
 #include "platform/posix/files_posix.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/system_primitives.h"
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <utility>
 
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/handle_posix.h"
 #include "platform/posix/paths_posix.h"
 #include "platform/side_file_names.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 namespace {
-
-// A command on a large file holds about three copies of it at once: the content, the table
-// read from it and the new content. Faulting their memory in 4 KiB at a time then costs more
-// than all the reading, copying and writing (measured in bench/README.md), so before such a
-// file is read, the heap gets room for the three copies, advised to use transparent huge
-// pages, and big blocks come from that room and go back to it when freed.
-void PrepareMemoryFor(size_t file_size) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  constexpr size_t kLargeFile = 16 << 20;
-  constexpr uintptr_t kHugePage = 2 << 20;
-  if (file_size < kLargeFile || file_size > SIZE_MAX / 4) return;
-  mallopt(M_MMAP_THRESHOLD, INT_MAX);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  const size_t room_size = 3 * file_size + 2 * kHugePage;
-  void* room = std::malloc(room_size);
-  if (room == nullptr) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(room) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(room) + room_size) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  std::free(room);
-#else
-  (void)file_size;
-#endif
-}
 
 // Opens `path` without waiting (a pipe or device put in its place must not hang the run) and
 // refuses what is not a regular file.
@@ -54,20 +24,19 @@ Handle OpenRegular(const std::string& path, int flags, Side side) {
   if (!file.valid()) Fail(path, side);
   struct stat st;
   if (fstat(file.get(), &st) != 0) Fail(path, side);
-  if (!S_ISREG(st.st_mode)) Fail(path, side, EISDIR);
+  if (!S_ISREG(st.st_mode)) throw Failure::AccessDenied();
   return file;
 }
 
-uint64_t SizeOfFd(int fd, const std::string& path) {
+uint64_t SizeOfFd(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) Fail(path, Side::kRead);
+  if (fstat(fd, &st) != 0) FailOnFile(Side::kRead);
   return static_cast<uint64_t>(st.st_size);
 }
 
 // Everything from byte 0 of the file at `fd`.
-std::string ReadFrom(int fd, const std::string& path) {
-  const uint64_t size = SizeOfFd(fd, path);
-  PrepareMemoryFor(static_cast<size_t>(size));
+std::string ReadFrom(int fd) {
+  const uint64_t size = SizeOfFd(fd);
   // One byte more than the file holds, so that the read that finds the end needs no larger
   // buffer (growing would copy the whole content once more).
   std::string content;
@@ -79,7 +48,7 @@ std::string ReadFrom(int fd, const std::string& path) {
         pread(fd, content.data() + filled, content.size() - filled, static_cast<off_t>(filled));
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail(path, Side::kRead);
+      FailOnFile(Side::kRead);
     }
     if (got == 0) break;
     filled += static_cast<size_t>(got);
@@ -122,7 +91,7 @@ bool SystemPrimitives::MayWrite(const std::string& path) {
 
 std::string SystemPrimitives::ReadFile(const std::string& path) {
   const Handle file = OpenRegular(path, O_RDONLY, Side::kRead);
-  return ReadFrom(file.get(), path);
+  return ReadFrom(file.get());
 }
 
 Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool target_exists) {
@@ -143,77 +112,67 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool ta
     unlink(temp.path.c_str());
     Fail(target.path, Side::kWrite, error);
   }
-  temp.file = std::make_unique<PosixFile>(std::move(file), target.path);
+  temp.file = FileOf(std::move(file));
   return temp;
 }
 
-void SystemPrimitives::Close(std::unique_ptr<OpenFile> file) {
-  PosixFile& posix = PosixFileOf(*file);
-  if (!posix.handle.Close()) Fail(posix.path, Side::kWrite);
-}
-
-void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target, bool) {
+Primitives::Put SystemPrimitives::PutInPlace(const std::string& temp, const Place& target, bool) {
   if (rename(temp.c_str(), target.path.c_str()) != 0) Fail(target.path, Side::kWrite);
   // Makes the rename itself durable. The new file is in place and readers see it; a failure
   // here cannot be undone or reported as "nothing changed", so it is left unreported.
   const Handle dir(open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) fsync(dir.get());
+  return Put::kDone;
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
-  return std::make_unique<PosixFile>(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite),
-                                     target);
+  return FileOf(OpenRegular(target, O_RDWR | O_NOFOLLOW, Side::kWrite));
 }
 
-void SystemPrimitives::Reserve(OpenFile& file, uint64_t size) {
-  PosixFile& posix = PosixFileOf(file);
-  // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    Fail(posix.path, Side::kWrite, EFBIG);
-  }
-  const uint64_t now = SizeOfFd(posix.handle.get(), posix.path);
-  if (size <= now) return;
-  const int error =
-      posix_fallocate(posix.handle.get(), static_cast<off_t>(now), static_cast<off_t>(size - now));
-  // A file system that cannot reserve room still gets the new bytes written before any old one.
-  if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
-    Fail(posix.path, Side::kWrite, error);
-}
+SystemFile::~SystemFile() { const Handle closing(static_cast<int>(native_)); }
 
-uint64_t SystemPrimitives::SizeOf(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  return SizeOfFd(posix.handle.get(), posix.path);
-}
+std::string SystemFile::ReadAll() { return ReadFrom(static_cast<int>(native_)); }
 
-std::string SystemPrimitives::ReadAll(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  return ReadFrom(posix.handle.get(), posix.path);
-}
-
-void SystemPrimitives::WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) {
-  PosixFile& posix = PosixFileOf(file);
+void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
-        pwrite(posix.handle.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        pwrite(static_cast<int>(native_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      Fail(posix.path, Side::kWrite);
+      FailOnFile(Side::kWrite);
     }
     bytes.remove_prefix(static_cast<size_t>(written));
     offset += static_cast<uint64_t>(written);
   }
 }
 
-void SystemPrimitives::Cut(OpenFile& file, uint64_t size) {
-  PosixFile& posix = PosixFileOf(file);
-  if (ftruncate(posix.handle.get(), static_cast<off_t>(size)) != 0) Fail(posix.path, Side::kWrite);
+void SystemFile::Reserve(uint64_t size) {
+  // SIGXFSZ is ignored, so a write beyond the limit would fail only once it is made.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    FailOnFile(Side::kWrite, EFBIG);
+  }
+  const uint64_t now = SizeOfFd(static_cast<int>(native_));
+  if (size <= now) return;
+  const int error = posix_fallocate(static_cast<int>(native_), static_cast<off_t>(now),
+                                    static_cast<off_t>(size - now));
+  // A file system that cannot reserve room still gets the new bytes written before any old one.
+  if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENOSYS)
+    FailOnFile(Side::kWrite, error);
 }
 
-void SystemPrimitives::Flush(OpenFile& file) {
-  PosixFile& posix = PosixFileOf(file);
-  if (fsync(posix.handle.get()) != 0) Fail(posix.path, Side::kWrite);
+void SystemFile::Cut(uint64_t size) {
+  if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0) FailOnFile(Side::kWrite);
+}
+
+void SystemFile::Flush() {
+  if (fsync(static_cast<int>(native_)) != 0) FailOnFile(Side::kWrite);
+}
+
+void SystemFile::Close() {
+  Handle file(static_cast<int>(std::exchange(native_, -1)));
+  if (!file.Close()) FailOnFile(Side::kWrite);
 }
 
 }  // namespace swf

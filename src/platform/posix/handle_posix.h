@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/primitives.h"
+#include "platform/system_primitives.h"
 
 namespace swf::posix {
 
@@ -40,15 +41,9 @@ class Handle {
   int fd_;
 };
 
-// The OpenFile of this system: a descriptor and the path it was opened by (which failures
-// are reported for).
-class PosixFile : public OpenFile {
- public:
-  PosixFile(Handle handle, std::string path) : handle(std::move(handle)), path(std::move(path)) {}
-  Handle handle;
-  std::string path;
-};
-
-inline PosixFile& PosixFileOf(OpenFile& file) { return static_cast<PosixFile&>(file); }
+// The open file `handle` is.
+inline std::unique_ptr<OpenFile> FileOf(Handle handle) {
+  return std::make_unique<SystemFile>(handle.Release());
+}
 
 }  // namespace swf::posix

@@ -1,11 +1,12 @@
-#include "platform/posix/messages_posix.h"
+// Messages go to stdout, errors to stderr as one line each.
 
 #include <cstdio>
 #include <string_view>
 
 #include "platform/posix/errors_posix.h"
+#include "platform/system_platform.h"
 
-namespace swf::posix {
+namespace swf {
 namespace {
 
 std::string EscapeControlBytes(std::string_view text) {
@@ -30,9 +31,16 @@ std::string EscapeControlBytes(std::string_view text) {
   return out;
 }
 
+// Writes one line to stderr with every control byte written out (\n, \r, \t, \xHH), so that it
+// stays one line and cannot give the terminal commands. Nothing more can be told when that fails.
+void PrintErrorLine(const std::string& line) {
+  const std::string out = EscapeControlBytes(line) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
 }  // namespace
 
-void PrintMessage(const std::string& text) {
+void SystemPlatform::ShowMessage(const std::string&, const std::string& text) {
   std::string out = text;
   for (char& c : out) {
     if (c == '\r') c = '\n';
@@ -43,13 +51,16 @@ void PrintMessage(const std::string& text) {
   if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int error = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
-    Fail("/dev/stdout", Side::kWrite, error);
+    throw posix::FailureFor(error, "/dev/stdout", posix::Side::kWrite);
   }
 }
 
-void PrintErrorLine(const std::string& line) {
-  const std::string out = EscapeControlBytes(line) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stderr);
+void SystemPlatform::ShowError(const std::string& title, const Failure& failure) {
+  PrintErrorLine(title + ": " + WithFullStop(failure.Message()));
 }
 
-}  // namespace swf::posix
+void SystemPlatform::ReportUnknownCommand(const std::string& title, const std::string& word) {
+  PrintErrorLine(title + ": " + UnknownCommandText(word));
+}
+
+}  // namespace swf

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kMaxHops = 40;  // as many as the kernel follows
 
-// Whether a link (its lstat in `st`) in `directory` may be followed by this run.
-bool MayFollow(const std::string& directory, const struct stat& st) {
-  struct stat dir;
-  if (stat(directory.c_str(), &dir) != 0) Fail(directory, Side::kRead);
-  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-  return !shared || st.st_uid == geteuid() || st.st_uid == dir.st_uid;
-}
-
 // Adds the parts of `path` to the parts still to walk, `rest`, whose next part is its last.
 void PushParts(const std::string& path, std::vector<std::string>& rest) {
   size_t end = path.size();
@@ -49,6 +41,13 @@ std::string ReadLink(const std::string& link, const struct stat& st) {
 }
 
 }  // namespace
+
+bool TrustedIn(const std::string& folder, uid_t owner) {
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0) Fail(folder, Side::kRead);
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || owner == geteuid() || owner == dir.st_uid;
+}
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -96,7 +95,7 @@ std::string WriteTarget(const std::string& path) {
       continue;
     }
     if (++hops > kMaxHops) Fail(path, Side::kWrite, ELOOP);
-    if (!MayFollow(done.empty() ? "/" : done, st)) throw Failure::File(5);
+    if (!TrustedIn(done.empty() ? "/" : done, st.st_uid)) throw Failure::AccessDenied();
     const std::string link = ReadLink(next, st);
     PushParts(link, rest);
     if (link.starts_with('/')) done.clear();

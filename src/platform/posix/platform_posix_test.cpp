@@ -178,12 +178,7 @@ TEST_F(PosixPlatformTest, ARunWaitsForAnotherProgramsLockThenGivesUp) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
-  int code = 0;
-  try {
-    platform->LockFile((dir_ / "s.txt").string());
-  } catch (const Failure& failure) {
-    code = failure.code();
-  }
+  const int code = CodeOf([&] { platform->LockFile((dir_ / "s.txt").string()); });
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(fd);

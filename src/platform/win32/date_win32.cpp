@@ -1,12 +1,20 @@
-#include "platform/win32/date_win32.h"
-
+// Today in the user's short date format, as file text (the ANSI code page). The user's locale
+// may use characters the code page lacks (a Bulgarian date ends in a narrow no-break space and
+// "г." on a German system): literal text of the picture that the code page cannot show is left
+// out whole with what is glued to it, a blank it lacks becomes a plain blank, any other such
+// character is dropped, and blanks at either end go ("16.12.2026"). Never a "?" or a look-alike
+// in the file.
+#include <algorithm>
 #include <string_view>
 
+#include "platform/system_platform.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
-namespace swf::win32 {
+namespace swf {
 namespace {
+
+using namespace win32;
 
 bool IsSpace(wchar_t c) {
   WORD type = 0;
@@ -29,13 +37,16 @@ std::wstring Shown(wchar_t c) {
   return IsSpace(c) ? L" " : L"";
 }
 
+// GetLocaleInfoW and GetDateFormatW count the terminating zero and answer 0 to a buffer too
+// small; asked with none, they tell the size they need.
 std::wstring UserPicture() {
-  const int size = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring picture(static_cast<size_t>(size), L'\0');
-  const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, picture.data(), size);
-  picture.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
-  return picture;
+  return GrownText([](wchar_t* buffer, DWORD size) {
+    const int written =
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, buffer, static_cast<int>(size));
+    if (written > 0) return static_cast<DWORD>(written - 1);
+    return static_cast<DWORD>(
+        std::max(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, nullptr, 0), 0));
+  });
 }
 
 // The picture with its literal text fitted to the code page: a quoted stretch ('г') stays only
@@ -76,18 +87,18 @@ std::wstring FittedPicture(std::wstring_view picture) {
 
 std::wstring FormatToday(const wchar_t* picture) {
   const DWORD flags = picture == nullptr ? DATE_SHORTDATE : 0;
-  const int size = GetDateFormatW(LOCALE_USER_DEFAULT, flags, nullptr, picture, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring text(static_cast<size_t>(size), L'\0');
-  const int length =
-      GetDateFormatW(LOCALE_USER_DEFAULT, flags, nullptr, picture, text.data(), size);
-  text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
-  return text;
+  return GrownText([&](wchar_t* buffer, DWORD size) {
+    const int written = GetDateFormatW(LOCALE_USER_DEFAULT, flags, nullptr, picture, buffer,
+                                       static_cast<int>(size));
+    if (written > 0) return static_cast<DWORD>(written - 1);
+    return static_cast<DWORD>(
+        std::max(GetDateFormatW(LOCALE_USER_DEFAULT, flags, nullptr, picture, nullptr, 0), 0));
+  });
 }
 
 }  // namespace
 
-std::string TodayText() {
+std::string SystemPlatform::TodayText() {
   const std::wstring picture = FittedPicture(UserPicture());
   const std::wstring date = FormatToday(picture.empty() ? nullptr : picture.c_str());
   std::wstring fitted;
@@ -97,4 +108,4 @@ std::string TodayText() {
   return ToAnsi(std::wstring_view(fitted).substr(first, fitted.find_last_not_of(L' ') - first + 1));
 }
 
-}  // namespace swf::win32
+}  // namespace swf

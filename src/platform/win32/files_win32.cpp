@@ -2,6 +2,7 @@
 // of the write in place.
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/side_file_names.h"
 #include "platform/system_primitives.h"
@@ -13,8 +14,6 @@
 namespace swf::win32 {
 namespace {
 
-constexpr DWORD kReplaceWaitMs = 2000;  // how long a reader may keep the old file open
-constexpr DWORD kReplaceRetryMs = 25;
 // What a target keeps of its attributes when it is rewritten (the archive bit marks the change).
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -38,7 +37,7 @@ void WriteAll(HANDLE file, std::string_view bytes) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) Fail();
-    if (written == 0) Fail(ERROR_DISK_FULL);
+    if (written == 0) throw Failure::DiskFull();
     bytes.remove_prefix(written);
   }
 }
@@ -78,27 +77,20 @@ std::wstring FreeBackupName(const std::wstring& temp) {
   }
 }
 
+std::wstring Upper(std::wstring text) {
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
 // True when the folder holds another name that differs from the target's only in case (a folder
 // shared with Linux). Windows finds either by either spelling, so a target moved aside could not
 // get its own name back: the other file would answer to it.
-bool HasCaseTwin(const Primitives::Place& place) {
-  const std::wstring name = Widen(place.name, CP_UTF8);
-  if (name.empty()) return false;
-  std::wstring pattern = WidePath(place.path);
-  pattern.back() = L'?';
-  std::wstring upper = name;
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
+bool HasCaseTwin(Primitives& system, const Primitives::Place& place) {
+  const std::wstring upper = Upper(Widen(place.name, CP_UTF8));
   bool twin = false;
-  do {
-    std::wstring other = found.cFileName;
-    if (other == name) continue;
-    CharUpperBuffW(other.data(), static_cast<DWORD>(other.size()));
-    twin = other == upper;
-  } while (!twin && FindNextFileW(search, &found));
-  FindClose(search);
+  system.ForEachNameIn(place.folder, [&](const std::string& name) {
+    twin = twin || (name != place.name && Upper(Widen(name, CP_UTF8)) == upper);
+  });
   return twin;
 }
 
@@ -189,7 +181,7 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
     const HANDLE file = CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      temp.file = std::make_unique<Win32File>(file);
+      temp.file = FileOf(file);
       return temp;
     }
     const DWORD error = GetLastError();
@@ -201,12 +193,8 @@ Primitives::TempFile SystemPrimitives::MakeTempFile(const Place& target, bool) {
   }
 }
 
-void SystemPrimitives::Close(std::unique_ptr<OpenFile> file) {
-  if (!CloseHandle(static_cast<Win32File&>(*file).Release())) Fail();
-}
-
-void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
-                                  bool target_exists) {
+Primitives::Put SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
+                                             bool target_exists) {
   const std::wstring temp_path = WidePath(temp);
   const std::wstring target_path = WidePath(target.path);
   if (target_exists) {
@@ -217,29 +205,22 @@ void SystemPrimitives::PutInPlace(const std::string& temp, const Place& target,
   }
   // Beside a file whose name differs only in case, the target is not moved aside: the new one is
   // moved over it, which finds the target by its exact name.
-  const bool by_move = !target_exists || HasCaseTwin(target);
-  // Windows refuses to replace a file another program holds open (a movie reading the list):
-  // try again for a while before giving up.
-  const DWORD start = GetTickCount();
-  for (;;) {
-    const DWORD error =
-        by_move ? MoveOver(temp_path, target_path) : ReplaceExisting(temp_path, target_path);
-    if (error == ERROR_SUCCESS) return;
-    // Held: a reader has the target or its backup name open, or a name answered for a moment.
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-                      error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
-    // A target that is missing now sits in a backup: the next try puts the new one in its place.
-    const DWORD attributes = Attributes(target.path);
-    const bool replaceable = attributes == INVALID_FILE_ATTRIBUTES || IsRegularFile(attributes);
-    // Unsigned difference: right across the wrap of the tick count.
-    if (held && replaceable && GetTickCount() - start < kReplaceWaitMs) {
-      Sleep(kReplaceRetryMs);
-      continue;
-    }
-    Fail(held ? ERROR_ACCESS_DENIED : error);
-  }
+  const bool by_move = !target_exists || HasCaseTwin(*this, target);
+  const DWORD error =
+      by_move ? MoveOver(temp_path, target_path) : ReplaceExisting(temp_path, target_path);
+  if (error == ERROR_SUCCESS) return Put::kDone;
+  // Held: a reader (a movie) has the target or its backup name open, or a name answered for a
+  // moment. Windows refuses to replace a file another program holds open.
+  const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                    error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                    error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                    error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+  if (!held) Fail(error);
+  // A target that is missing now sits in a backup: the next try puts the new one in its place.
+  const DWORD attributes = Attributes(target.path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !IsRegularFile(attributes))
+    throw Failure::AccessDenied();
+  return Put::kBusy;
 }
 
 std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& target) {
@@ -247,37 +228,38 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenInPlace(const std::string& targe
       CreateFileW(WidePath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
-  return std::make_unique<Win32File>(file);
+  return FileOf(file);
+}
+
+SystemFile::~SystemFile() { const Handle closing(reinterpret_cast<HANDLE>(native_)); }
+
+std::string SystemFile::ReadAll() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(native_), &size)) Fail();
+  MoveTo(reinterpret_cast<HANDLE>(native_), 0);
+  return ReadRest(reinterpret_cast<HANDLE>(native_), static_cast<size_t>(size.QuadPart));
+}
+
+void SystemFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  MoveTo(reinterpret_cast<HANDLE>(native_), offset);
+  WriteAll(reinterpret_cast<HANDLE>(native_), bytes);
 }
 
 // Setting the end of the file allocates its room: a full disk says so here, before any old byte
 // is overwritten.
-void SystemPrimitives::Reserve(OpenFile& file, uint64_t size) { Cut(file, size); }
+void SystemFile::Reserve(uint64_t size) { Cut(size); }
 
-uint64_t SystemPrimitives::SizeOf(OpenFile& file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(HandleOf(file), &size)) Fail();
-  return static_cast<uint64_t>(size.QuadPart);
+void SystemFile::Cut(uint64_t size) {
+  MoveTo(reinterpret_cast<HANDLE>(native_), size);
+  if (!SetEndOfFile(reinterpret_cast<HANDLE>(native_))) Fail();
 }
 
-std::string SystemPrimitives::ReadAll(OpenFile& file) {
-  const uint64_t size = SizeOf(file);
-  MoveTo(HandleOf(file), 0);
-  return ReadRest(HandleOf(file), static_cast<size_t>(size));
+void SystemFile::Flush() {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(native_))) Fail();
 }
 
-void SystemPrimitives::WriteAt(OpenFile& file, uint64_t offset, std::string_view bytes) {
-  MoveTo(HandleOf(file), offset);
-  WriteAll(HandleOf(file), bytes);
-}
-
-void SystemPrimitives::Cut(OpenFile& file, uint64_t size) {
-  MoveTo(HandleOf(file), size);
-  if (!SetEndOfFile(HandleOf(file))) Fail();
-}
-
-void SystemPrimitives::Flush(OpenFile& file) {
-  if (!FlushFileBuffers(HandleOf(file))) Fail();
+void SystemFile::Close() {
+  if (!CloseHandle(reinterpret_cast<HANDLE>(std::exchange(native_, -1)))) Fail();
 }
 
 }  // namespace swf

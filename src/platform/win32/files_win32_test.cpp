@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
+#include "platform/protocol.h"
 #include "platform/win32/platform_win32_test.h"
 
 namespace swf::win32_test {
@@ -40,8 +42,8 @@ TEST_F(Win32PlatformTest, ReadFileGivesEveryByte) {
   EXPECT_EQ(Get(Path("big")), big);
 }
 
+// The errors only Windows has (the contract table holds the common ones).
 TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
-  ASSERT_TRUE(CreateDirectoryW(Wide(Path("d")).c_str(), nullptr));
   Put(Path("ro"), "old");
   ASSERT_TRUE(SetFileAttributesW(Wide(Path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
   const struct {
@@ -49,18 +51,12 @@ TEST_F(Win32PlatformTest, FileErrorsCarryTheWindowsCode) {
     std::function<void()> action;
     int code;
   } cases[] = {
-      {"read missing file", [&] { Get(Path("missing")); }, 2},
-      {"read in missing folder", [&] { Get(Path("nodir\\s.txt")); }, 3},
-      {"read a folder", [&] { Get(Path("d")); }, 5},
-      {"replace a folder", [&] { platform_->ReplaceFile(Path("d"), "x"); }, 5},
       {"replace a read-only file", [&] { platform_->ReplaceFile(Path("ro"), "x"); }, 5},
-      {"replace in missing folder", [&] { platform_->ReplaceFile(Path("nodir\\s.txt"), "x"); }, 3},
       {"replace with a bad name", [&] { platform_->ReplaceFile(Path("a?b"), "x"); }, 123},
   };
   for (const auto& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.label;
   EXPECT_EQ(Get(Path("ro")), "old");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "ro"})) << "no file left behind";
-  EXPECT_EQ(FileErrorMessage(CodeOf(cases[0].action)), "Datei nicht gefunden");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ro"})) << "no file left behind";
 }
 
 TEST_F(Win32PlatformTest, ReplaceFileCreatesAndReplacesWholeFiles) {
@@ -113,10 +109,8 @@ TEST_F(Win32PlatformTest, PathsLongerThanMaxPathWork) {
 // A list named by its 8.3 name or in another case is replaced under its own name.
 TEST_F(Win32PlatformTest, ReplaceFileByAnotherSpellingReplacesTheList) {
   const std::string list = Path("bestenliste.txt");
-  Put(list, "old");
-  const std::string short_name = ShortNameOf(list);
-  ASSERT_FALSE(short_name.empty());
-  ASSERT_NE(short_name, list) << "no 8.3 name here";
+  std::string short_name;
+  ASSERT_NO_FATAL_FAILURE(PutWithShortName(list, "old", short_name));
   platform_->ReplaceFile(short_name, "new");
   EXPECT_EQ(Get(list), "new");
   platform_->ReplaceFile(Path("BESTENLISTE.TXT"), "newer");
@@ -153,50 +147,39 @@ TEST_F(Win32PlatformTest, ReplaceFileKeepsTheAttributesOfTheList) {
 }
 
 // A program that reads the list (a movie) keeps it open for a moment: the replace waits for it
-// and goes through once it lets go. The reader lets go once the replace is under way: its new
-// file written and closed beside the list, the list unchanged. The replace's own wait is bounded
-// (it gives up, as the next test shows); a round in which it gave up before the reader let go is
-// tried again, and one of a few must go through.
+// and goes through once it lets go. The replace's clock moves only by its pauses; at the first,
+// the new file is written and closed beside the list, the list unchanged, and the reader lets go.
 TEST_F(Win32PlatformTest, ReplaceFileWaitsForAReaderToLetGo) {
-  int code = -1;
-  for (int round = 0; round < 5 && code != 0; ++round) {
-    Put(Path("s.txt"), "old");
-    const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+  Put(Path("s.txt"), "old");
+  HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::optional<std::string> list_while_held;
+  bool new_file_beside = false;
+  PausedPrimitives system([&] {
+    if (reader == INVALID_HANDLE_VALUE) return;
+    list_while_held = Get(Path("s.txt"));
+    for (const std::string& name : Names()) {
+      if (!name.ends_with(".swfhelper-tmp")) continue;
+      // Written and closed: it may be opened.
+      const HANDLE temp = CreateFileW(Wide(Path(name)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    std::atomic<bool> ended = false;
-    std::thread replace([&] {
-      code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
-      ended = true;
-    });
-    // The new file, written and closed (so it may be opened), waits beside the held list.
-    const bool under_way = WaitFor([&] {
-      if (ended) return true;
-      for (const std::string& name : Names()) {
-        if (!name.ends_with(".swfhelper-tmp")) continue;
-        const HANDLE temp = CreateFileW(Wide(Path(name)).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
-        if (temp == INVALID_HANDLE_VALUE) continue;
-        CloseHandle(temp);
-        return true;
-      }
-      return false;
-    });
-    const bool ended_while_held = ended;
-    if (!ended_while_held) {
-      EXPECT_EQ(Get(Path("s.txt")), "old") << "replaced under a reader";
+      if (temp == INVALID_HANDLE_VALUE) continue;
+      CloseHandle(temp);
+      new_file_beside = true;
     }
     CloseHandle(reader);
-    replace.join();
-    ASSERT_TRUE(under_way) << "the replace never got under way";
-    if (ended_while_held) {
-      EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
-    }
-    EXPECT_EQ(Get(Path("s.txt")), code == 0 ? "new" : "old") << code;
-    EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
-  }
-  EXPECT_EQ(code, 0) << "the replace never went through after the reader let go";
+    reader = INVALID_HANDLE_VALUE;
+  });
+  EXPECT_EQ(CodeOf([&] { protocol::ReplaceTarget(system, Path("s.txt"), "new"); }), 0);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  ASSERT_TRUE(list_while_held.has_value()) << "the replace never waited for the reader";
+  EXPECT_EQ(*list_while_held, "old") << "replaced under a reader";
+  EXPECT_TRUE(new_file_beside);
+  EXPECT_GE(system.pauses.load(), 1);
+  EXPECT_EQ(Get(Path("s.txt")), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }
 
 // Movies and other programs open the list again and again, some sharing it for deletion too;
@@ -249,17 +232,20 @@ TEST_F(Win32PlatformTest, ReplaceFileTwiceWhileAReaderHoldsTheOldList) {
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }
 
-// A reader that keeps the list open longer than the replace waits: the replace gives up and the
-// old file stays, alone.
+// A reader that keeps the list open longer than the replace waits: the replace gives up after
+// its whole wait (on its own clock) and the old file stays, alone.
 TEST_F(Win32PlatformTest, ReplaceFileGivesUpOnAReaderThatHoldsOnAndKeepsTheOldFile) {
   Put(Path("s.txt"), "old");
   const HANDLE reader = CreateFileW(Wide(Path("s.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const int code = CodeOf([&] { platform_->ReplaceFile(Path("s.txt"), "new"); });
+  PausedPrimitives system;
+  const int code = CodeOf([&] { protocol::ReplaceTarget(system, Path("s.txt"), "new"); });
   EXPECT_EQ(Get(Path("s.txt")), "old") << "read while the reader still holds it";
   CloseHandle(reader);
   EXPECT_TRUE(code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) << code;
+  EXPECT_EQ(system.pauses.load(),
+            static_cast<int>(protocol::kReplaceWaitMs / protocol::kReplacePollMs));
   EXPECT_EQ(Get(Path("s.txt")), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"s.txt"});
 }

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "platform/primitives.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/system_primitives.h"
 #include "platform/win32/windows_api.h"
 
 namespace swf::win32 {
@@ -27,18 +31,9 @@ class Handle {
   HANDLE handle_;
 };
 
-// An open file of the protocol: closing the handle drops every byte lock taken through it.
-class Win32File : public OpenFile {
- public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
-  HANDLE get() const { return handle_.get(); }
-  HANDLE Release() { return handle_.Release(); }
-
- private:
-  Handle handle_;
-};
-
-// The handle of an open file of this system.
-inline HANDLE HandleOf(OpenFile& file) { return static_cast<Win32File&>(file).get(); }
+// The open file `handle` is.
+inline std::unique_ptr<OpenFile> FileOf(HANDLE handle) {
+  return std::make_unique<SystemFile>(reinterpret_cast<intptr_t>(handle));
+}
 
 }  // namespace swf::win32

@@ -25,16 +25,19 @@ Primitives::LockFile SystemPrimitives::OpenLockFile(const std::string& lock_path
                             : LockFileState::kCannotBeMade;
       return lock_file;
     }
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return lock_file;
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+      lock_file.state = LockFileState::kCannotBeMade;
+      return lock_file;
+    }
     Fail(error);
   }
   lock_file.state =
       GetLastError() == ERROR_ALREADY_EXISTS ? LockFileState::kOpened : LockFileState::kMade;
-  auto file = std::make_unique<Win32File>(opened);
+  auto file = FileOf(opened);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info)) Fail();
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-    Fail(ERROR_ACCESS_DENIED);
+    throw Failure::AccessDenied();
   }
   lock_file.file = std::move(file);
   return lock_file;
@@ -52,33 +55,7 @@ std::unique_ptr<OpenFile> SystemPrimitives::OpenTargetForLock(const std::string&
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32File>(file);
-}
-
-Primitives::ByteLock SystemPrimitives::TryByteLock(OpenFile& file, uint64_t offset, bool shared) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
-  if (LockFileEx(HandleOf(file), flags, 0, 1, 0, &at)) return ByteLock::kTaken;
-  const DWORD error = GetLastError();
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return ByteLock::kBusy;
-  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
-    return ByteLock::kUnsupported;
-  }
-  Fail(error);
-}
-
-// The same volume and file index: the same file, whatever its names.
-bool SystemPrimitives::IsFileAt(OpenFile& file, const std::string& path) {
-  Handle there(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION mine, theirs;
-  return there.valid() && GetFileInformationByHandle(HandleOf(file), &mine) &&
-         GetFileInformationByHandle(there.get(), &theirs) &&
-         mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+  return FileOf(file);
 }
 
 // The program brings its own entry for Windows XP, which lacks the call (tick_count_xp.cpp).
@@ -112,6 +89,32 @@ void SystemPrimitives::RemoveLeftover(const std::string& path) {
 // which Windows finds by it), the leftover stays.
 bool SystemPrimitives::PutBack(const std::string& path, const std::string& target) {
   return MoveFileExW(WidePath(path).c_str(), WidePath(target).c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+ByteLock SystemFile::TryByteLock(uint64_t offset, bool shared) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+  if (LockFileEx(reinterpret_cast<HANDLE>(native_), flags, 0, 1, 0, &at)) return ByteLock::kTaken;
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return ByteLock::kBusy;
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+    return ByteLock::kUnsupported;
+  }
+  Fail(error);
+}
+
+// The same volume and file index: the same file, whatever its names.
+bool SystemFile::IsAt(const std::string& path) {
+  Handle there(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION mine, theirs;
+  return there.valid() && GetFileInformationByHandle(reinterpret_cast<HANDLE>(native_), &mine) &&
+         GetFileInformationByHandle(there.get(), &theirs) &&
+         mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 }  // namespace swf

@@ -10,27 +10,17 @@
 namespace swf::win32_test {
 namespace {
 
-TEST_F(Win32PlatformTest, LockIsExclusivePerFileWithABoundedWait) {
+// Another handle of the lock file, as another run has it, waits its whole bound, trying between
+// pauses and finding the lock taken each time, and gives up. The lock file is hidden.
+TEST_F(Win32PlatformTest, AWaitingRunTriesAtEveryPauseAndTheLockFileIsHidden) {
   std::unique_ptr<Platform::Lock> held = platform_->LockFile(Path("s.txt"));
   ASSERT_NE(held, nullptr);
-
-  // Another handle of the lock file, as another run has it, waits its whole bound, trying between
-  // pauses and finding the lock taken each time, and gives up.
   PausedPrimitives waiter;
   EXPECT_EQ(CodeOf([&] { protocol::LockTarget(waiter, Path("s.txt")); }), 33);
   EXPECT_GE(waiter.pauses.load(), static_cast<int>(protocol::kLockWaitMs / protocol::kLockPollMs));
   EXPECT_EQ(waiter.busy_tries.load(), waiter.pauses + 1);
-  EXPECT_EQ(FileErrorMessage(33), "E/A-Fehler 33");
-
-  EXPECT_NE(platform_->LockFile(Path("t.txt")), nullptr) << "another file is not locked";
-  held.reset();
-  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr) << "let go";
-
-  // The lock files stay, hidden and empty, one per file.
-  EXPECT_EQ(Names(), (std::vector<std::string>{".s.txt.swfhelper-lock", ".t.txt.swfhelper-lock"}));
   const DWORD attributes = GetFileAttributesW(Wide(Path(".s.txt.swfhelper-lock")).c_str());
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
-  EXPECT_EQ(Get(Path(".s.txt.swfhelper-lock")), "");
 }
 
 // A run that waits for the lock takes it as soon as its holder lets go: here the waiter is held
@@ -65,10 +55,8 @@ TEST_F(Win32PlatformTest, AWaitingRunTakesTheLockWhenItsHolderLetsGo) {
 // The lock belongs to the file, not to the spelling of its name.
 TEST_F(Win32PlatformTest, EverySpellingOfAFileTakesTheSameLock) {
   const std::string list = Path("bestenliste.txt");
-  Put(list, "x");
-  const std::string short_name = ShortNameOf(list);
-  ASSERT_FALSE(short_name.empty());
-  ASSERT_NE(short_name, list) << "no 8.3 name here";
+  std::string short_name;
+  ASSERT_NO_FATAL_FAILURE(PutWithShortName(list, "x", short_name));
   std::wstring wide_upper = Wide(list);
   CharUpperBuffW(wide_upper.data(), static_cast<DWORD>(wide_upper.size()));
   const std::string upper = ToUtf8(wide_upper);
@@ -106,28 +94,6 @@ TEST_F(Win32PlatformTest, ALockDiesWithItsHolder) {
   // Held still, the lock would end this in Failure::Locked after the bounded wait.
   EXPECT_NE(platform_->LockFile(path), nullptr);
   RemoveTree(shared);
-}
-
-// Temporary files of killed runs go when the next run holds the lock; nothing else does.
-TEST_F(Win32PlatformTest, TheLockHolderRemovesOnlyLeftoversOfItsOwnList) {
-  Put(Path("s.txt"), "list");
-  const std::vector<std::string> leftovers = {".s.txt.99-1.swfhelper-tmp",
-                                              ".s.txt.Ab3xYz.swfhelper-tmp"};
-  const std::vector<std::string> kept = {".s.txt.a_b.swfhelper-tmp",
-                                         ".s.txt..swfhelper-tmp",
-                                         ".s.txt.1-0.swfhelper-tmp.x",
-                                         ".t.txt.1-0.swfhelper-tmp",
-                                         ".s.txt.notes",
-                                         "~s.txt.1-0.swfhelper.tmp",
-                                         ".s.txt.1234567890123456789012345.swfhelper-tmp"};
-  for (const auto& name : leftovers) Put(Path(name), "old");
-  for (const auto& name : kept) Put(Path(name), "keep");
-  ASSERT_TRUE(CreateDirectoryW(Wide(Path(".s.txt.5-5.swfhelper-tmp")).c_str(), nullptr));
-  EXPECT_NE(platform_->LockFile(Path("s.txt")), nullptr);
-  std::vector<std::string> expected = kept;
-  expected.insert(expected.end(), {"s.txt", ".s.txt.swfhelper-lock", ".s.txt.5-5.swfhelper-tmp"});
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Names(), expected);
 }
 
 // A name too long for "." + name + a suffix still gets its temporary and lock files.

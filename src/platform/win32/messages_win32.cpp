@@ -1,10 +1,12 @@
-#include "platform/win32/messages_win32.h"
-
+// Boxes: the program's own wording is UTF-8 and is converted for them.
+#include "platform/system_platform.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
 
-namespace swf::win32 {
+namespace swf {
 namespace {
+
+using namespace win32;
 
 // The program is mostly started by a batch file or a projector, which Windows need not let take
 // the foreground; a topmost box is seen even then, above a full-screen projector that is itself
@@ -30,13 +32,13 @@ void ShowBox(const std::wstring& title, const std::wstring& text, UINT kind) {
 }  // namespace
 
 // A message box breaks lines at a lone CR, so the text goes in as it is.
-void ShowMessageBox(const std::string& title, const std::string& text) {
+void SystemPlatform::ShowMessage(const std::string& title, const std::string& text) {
   ShowBox(Widen(title, CP_UTF8), Widen(text, CP_UTF8), 0);
 }
 
 // The wording is UTF-8; the quoted subject (e.g. the text given for a number) is the user's own
 // text: UTF-8 when it came from the command line, ANSI bytes when it came from a file.
-void ShowErrorBox(const std::string& title, const Failure& failure) {
+void SystemPlatform::ShowError(const std::string& title, const Failure& failure) {
   const UINT subject_code_page =
       failure.subject_origin() == TextOrigin::kArgument ? CP_UTF8 : CP_ACP;
   std::wstring text = Widen(failure.before(), CP_UTF8) +
@@ -46,4 +48,10 @@ void ShowErrorBox(const std::string& title, const Failure& failure) {
   ShowBox(Widen(title, CP_UTF8), text, MB_ICONERROR);
 }
 
-}  // namespace swf::win32
+// No box: the caller (a movie or a batch file) sees exit status 2; a debugger sees this line.
+void SystemPlatform::ReportUnknownCommand(const std::string& title, const std::string& word) {
+  const std::string line = title + ": " + UnknownCommandText(word) + "\n";
+  OutputDebugStringW(Widen(line, CP_UTF8).c_str());
+}
+
+}  // namespace swf

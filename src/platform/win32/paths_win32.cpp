@@ -11,17 +11,10 @@ namespace {
 // `path` made absolute and normalised the way Windows opens it ("." and "..", "/" as "\",
 // trailing dots and blanks of a name dropped); `path` itself if that fails.
 std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);
-  }
+  const std::wstring full = GrownText([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  return full.empty() ? path : full;
 }
 
 // `full` in the form that is not cut at MAX_PATH characters, when it is that long.
@@ -40,17 +33,8 @@ std::wstring FinalPathOf(HANDLE file) {
   static const auto final_path = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
   if (final_path == nullptr) return {};
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        final_path(file, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
-  }
+  return GrownText(
+      [&](wchar_t* buffer, DWORD size) { return final_path(file, buffer, size, VOLUME_NAME_DOS); });
 }
 
 // The file a write to `given` reaches: for an existing file its final path, every link on the
@@ -67,7 +51,8 @@ std::wstring WriteTarget(const std::wstring& given) {
         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!probe.valid()) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) Fail(ERROR_ACCESS_DENIED);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        throw Failure::AccessDenied();
     }
     return given;
   }

@@ -24,18 +24,24 @@ namespace swf::win32_test {
 
 using win32::ToUtf8;
 
-// The system's own primitives, with the clock of a run's lock wait in the test's hand: it moves
-// only by the run's pauses between tries, and each pause first calls `on_pause`, which may hold
-// the run there. So a test sees that a run waits, and lets it go on, without watching a clock.
+// The system's own primitives, with the clock of a run's waits in the test's hand: it moves only
+// by the run's pauses between tries, and each pause first calls `on_pause`, which may hold the run
+// there. So a test sees that a run waits, and lets it go on, without watching a clock.
 class PausedPrimitives : public SystemPrimitives {
  public:
   explicit PausedPrimitives(std::function<void()> on_pause = [] {})
       : on_pause_(std::move(on_pause)) {}
 
-  ByteLock TryByteLock(OpenFile& file, uint64_t offset, bool shared) override {
-    const ByteLock result = SystemPrimitives::TryByteLock(file, offset, shared);
-    if (result == ByteLock::kBusy) ++busy_tries;
-    return result;
+  LockFile OpenLockFile(const std::string& lock_path, const Place& target) override {
+    LockFile lock_file = SystemPrimitives::OpenLockFile(lock_path, target);
+    if (lock_file.file)
+      lock_file.file = std::make_unique<Counted>(std::move(lock_file.file), *this);
+    return lock_file;
+  }
+  std::unique_ptr<OpenFile> OpenTargetForLock(const std::string& target, bool write) override {
+    std::unique_ptr<OpenFile> file = SystemPrimitives::OpenTargetForLock(target, write);
+    if (file) file = std::make_unique<Counted>(std::move(file), *this);
+    return file;
   }
   uint64_t NowMilliseconds() override { return now_; }
   void Pause(unsigned milliseconds) override {
@@ -44,10 +50,35 @@ class PausedPrimitives : public SystemPrimitives {
     now_ += milliseconds;
   }
 
-  std::atomic<int> busy_tries{0};  // tries that found the lock taken
+  std::atomic<int> busy_tries{0};  // tries at a byte lock that found it taken
   std::atomic<int> pauses{0};
 
  private:
+  // A file of the system that counts the busy tries at its byte locks.
+  class Counted : public OpenFile {
+   public:
+    Counted(std::unique_ptr<OpenFile> file, PausedPrimitives& owner)
+        : file_(std::move(file)), owner_(owner) {}
+    ByteLock TryByteLock(uint64_t offset, bool shared) override {
+      const ByteLock result = file_->TryByteLock(offset, shared);
+      if (result == ByteLock::kBusy) ++owner_.busy_tries;
+      return result;
+    }
+    bool IsAt(const std::string& path) override { return file_->IsAt(path); }
+    std::string ReadAll() override { return file_->ReadAll(); }
+    void WriteAt(uint64_t offset, std::string_view bytes) override {
+      file_->WriteAt(offset, bytes);
+    }
+    void Reserve(uint64_t size) override { file_->Reserve(size); }
+    void Cut(uint64_t size) override { file_->Cut(size); }
+    void Flush() override { file_->Flush(); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<OpenFile> file_;
+    PausedPrimitives& owner_;
+  };
+
   std::function<void()> on_pause_;
   uint64_t now_ = 0;
 };
@@ -149,17 +180,21 @@ class Win32PlatformTest : public ::testing::Test {
 
   std::string Get(const std::string& path) { return platform_->ReadFile(path); }
 
+  // Puts `content` at `path` and gives its 8.3 spelling, which Windows (and Wine) give a long name.
+  static void PutWithShortName(const std::string& path, const std::string& content,
+                               std::string& spelling) {
+    ASSERT_NO_FATAL_FAILURE(Put(path, content));
+    wchar_t short_name[MAX_PATH];
+    const DWORD length = GetShortPathNameW(Wide(path).c_str(), short_name, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH) << path;
+    spelling = ToUtf8(std::wstring(short_name, length));
+    ASSERT_NE(spelling, path) << "no 8.3 name here";
+  }
+
   std::wstring wide_dir_;  // the test's folder
   std::string dir_;        // the same in UTF-8, as the core's paths are
   std::wstring old_cwd_;
   std::unique_ptr<Platform> platform_;
 };
-
-// The 8.3 spelling of `path`, which Windows (and Wine) give a long name too.
-inline std::string ShortNameOf(const std::string& path) {
-  wchar_t short_name[MAX_PATH];
-  const DWORD length = GetShortPathNameW(Wide(path).c_str(), short_name, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? ToUtf8(std::wstring(short_name, length)) : std::string();
-}
 
 }  // namespace swf::win32_test

@@ -1,5 +1,7 @@
 #include "platform/win32/text_win32.h"
 
+#include <algorithm>
+
 namespace swf::win32 {
 namespace {
 
@@ -27,6 +29,19 @@ std::wstring Widen(std::string_view text, UINT code_page) {
 std::string ToUtf8(std::wstring_view text) { return Narrow(text, CP_UTF8); }
 
 std::string ToAnsi(std::wstring_view text) { return Narrow(text, CP_ACP); }
+
+std::wstring GrownText(const std::function<DWORD(wchar_t* buffer, DWORD size)>& call) {
+  std::wstring text(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+    if (length == 0) return {};
+    if (length < text.size()) {
+      text.resize(length);
+      return text;
+    }
+    text.resize(std::max<size_t>(length, text.size() * 2));
+  }
+}
 
 bool AnsiHas(wchar_t c) {
   if (GetACP() == CP_UTF8) return c < 0xD800 || c > 0xDFFF;
