@@ -25,6 +25,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.open_browser = false;
     } else if (arg == "--codepage") {
       options.codepage = true;
+    } else if (arg == "--network") {
+      options.network = true;
     } else if (arg == "--port") {
       if (!value(i, text)) return std::nullopt;
       int port = -1;
@@ -77,6 +79,7 @@ std::string PlayUsageText() {
          "  --helper-name NAME  auch NAME als swfhelper ausführen (mehrfach möglich)\n"
          "  --codepage          Texte auch für Filme ab Version 6 als Windows-1252 schreiben\n"
          "  --runtime ORDNER    die Flash-Laufzeit (Ruffle) aus ORDNER\n"
+         "  --network           dem Film Inhalte aus dem Internet erlauben\n"
          "  --help              diese Hilfe\n"
          "  --version           die Version\n";
 }
