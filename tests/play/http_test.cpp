@@ -603,7 +603,7 @@ while time.monotonic() < end:
     dup2(from_child[1], 1);
     close(to_child[1]);
     close(from_child[0]);
-    execlp("python3", "python3", "-c", script.c_str(), port.c_str(), nullptr);
+    execl("/usr/bin/python3", "python3", "-c", script.c_str(), port.c_str(), nullptr);
     _exit(127);
   }
   close(to_child[0]);
