@@ -18,6 +18,7 @@ import {
   copyFileSync,
   cpSync,
   chownSync,
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readdirSync,
@@ -683,6 +684,50 @@ async function busyCase(work) {
   }
 }
 
+// The browser opened as the program opens it: on its launch file (the fake opener records which),
+// which leads to the signed-in page; the token leaves the address; a reload stays signed in; the
+// file is gone once the program ends.
+async function launchCase(work) {
+  const problems = [];
+  for (const d of ["Q", "bin", "home"]) mkdirSync(join(work, d));
+  const movie = join(work, "Q", "film.swf");
+  // The movie sends its exec from its first frame, once per page.
+  writeFileSync(movie, makeExecMovie({ version: 8, auto: true, sends: [["swfhelper.exe\ths_reset\t\\liste.txt"]] }));
+  const opened = join(work, "opened");
+  writeFileSync(join(work, "bin", "xdg-open"), `#!/bin/sh\nprintf '%s' "$1" > "${opened}.new" && mv "${opened}.new" "${opened}"\n`);
+  chmodSync(join(work, "bin", "xdg-open"), 0o755);
+  const child = spawn(playExe, ["--runtime", runtime, movie], {
+    env: { ...process.env, HOME: join(work, "home"), PATH: `${join(work, "bin")}:/usr/bin:/bin` },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.setEncoding("utf8").on("data", (d) => (output += d));
+  const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+  let page = null;
+  try {
+    const deadline = Date.now() + 30_000;
+    while (!existsSync(opened) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    const file = readFileSync(opened, "utf8");
+    expectEqual(problems, "launch file's mode", (statSync(file).mode & 0o777).toString(8), "600");
+    page = await browser.context.newPage();
+    await page.goto(`file://${file}`);
+    const first = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
+    expectEqual(problems, "address after signing in", new URL(page.url()).pathname, "/");
+    expectEqual(problems, "exec", first.answer?.exitCode, 0);
+    await page.reload();
+    const again = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
+    expectEqual(problems, "exec after a reload", again.answer?.exitCode, 0);
+    child.kill("SIGTERM");
+    expectEqual(problems, "exit", await exited, 0);
+    expectEqual(problems, "launch file after the end", existsSync(file), false);
+  } finally {
+    if (page) await page.close().catch(() => {});
+    child.kill("SIGKILL");
+  }
+  if (problems.length) problems.push(`program output:\n${output}`);
+  return problems;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -738,6 +783,10 @@ async function main() {
     await check(
       "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder runs no script and writes nothing",
       () => policyCase(caseDir("policy")),
+    );
+    await check(
+      "opened as the program opens the browser: its launch file (mode 600) signs the page in, the token leaves the address, a reload stays signed in, the file goes with the program",
+      () => launchCase(caseDir("launch")),
     );
     await check(
       "three pages starting at once on a busy machine keep their programs; a reload keeps it too",
