@@ -41,7 +41,7 @@ class PlayServerTest : public ::testing::Test {
     if (server_) Stop();
   }
 
-  void Start(int swf_version = 5, const std::string& mirror = "") {
+  void Start(int swf_version = 5, const std::string& mirror = "", bool network = false) {
     tree_.Write("disk/Quiz/quiz.swf", MovieBytes({swf_version, swf_version >= 6, 550, 400, 12}));
     ServerSettings settings;
     settings.exec.places.parent = tree_.root() + "/disk";
@@ -53,6 +53,7 @@ class PlayServerTest : public ::testing::Test {
     settings.header = {swf_version, swf_version >= 6, 550, 400, 12};
     settings.runtime_dir = tree_.root() + "/runtime";
     settings.token = kToken;
+    settings.network = network;
     settings.silence = silence_;
     settings.after_close = after_close_;
     system_ = MakeSystemPlatform(0, nullptr);
@@ -237,6 +238,19 @@ TEST_F(PlayServerTest, TheTokenAddressSignsInWithACookieThatEveryRequestNeeds) {
     EXPECT_EQ(HttpRequest(port_, "GET", "/session", headers).status, c.status) << c.what;
     EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/quiz.swf", headers).status, c.status)
         << c.what;
+  }
+}
+
+// --network lets the page load pictures, sounds and data from other hosts; script still comes only
+// from the server.
+TEST_F(PlayServerTest, NetworkWidensWhatThePageMayLoadButNotItsScript) {
+  Start(5, "", true);
+  const std::string policy = HttpRequest(port_, "GET", "/").Header("content-security-policy");
+  for (const std::string part :
+       {"connect-src 'self' http: https:", "img-src 'self' data: blob: http: https:",
+        "media-src 'self' data: blob: http: https:", "script-src 'self' 'wasm-unsafe-eval';",
+        "frame-ancestors 'none'"}) {
+    EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
   }
 }
 

@@ -7,16 +7,17 @@ namespace {
 
 TEST(ParseOptions, ReadsEveryOption) {
   std::string error;
-  const std::optional<Options> options =
-      ParseOptions({"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
-                    "--helper-name", "tool", "--codepage", "--runtime", "/r", "quiz.swf"},
-                   error);
+  const std::optional<Options> options = ParseOptions(
+      {"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
+       "--helper-name", "tool", "--codepage", "--runtime", "/r", "--network", "quiz.swf"},
+      error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 8080);
   EXPECT_FALSE(options->open_browser);
   EXPECT_EQ(options->data_dir, "/d");
   EXPECT_EQ(options->helper_names, (std::vector<std::string>{"quiz.exe", "tool"}));
   EXPECT_TRUE(options->codepage);
+  EXPECT_TRUE(options->network);
   EXPECT_EQ(options->runtime_dir, "/r");
   EXPECT_EQ(options->movie, "quiz.swf");
 
@@ -25,6 +26,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_EQ(plain->movie, "-quiz.swf");
   EXPECT_EQ(plain->port, 0);
   EXPECT_TRUE(plain->open_browser);
+  EXPECT_FALSE(plain->network);
 }
 
 TEST(ParseOptions, RefusesWrongCommandLines) {

@@ -111,14 +111,25 @@
     navigator.sendBeacon("/closed", new URLSearchParams({ page: pageId }));
   });
 
+  // The page says the program ended only when the program said it would.
   async function quit() {
     if (ended) return;
+    let ok = false;
     try {
-      await post("quit");
+      ok = (await post("quit")).ok;
     } catch {
-      // The server may already be gone; the page ends all the same.
+      ok = false;
     }
-    end();
+    if (ok) {
+      end();
+      return;
+    }
+    record("quit", { error: true });
+    showBox({
+      icon: "error",
+      title: session?.title ?? "swfhelper-play",
+      text: "Das Programm lässt sich nicht beenden: swfhelper-play antwortet nicht.",
+    });
   }
 
   function end() {
