@@ -158,8 +158,9 @@ int main(int argc, char** argv) {
       std::cout << error << "\nDie Adresse oben im Browser öffnen." << std::endl;
     }
   }
-  server.Run();
+  const bool served = server.Run();
   launch_page.reset();
+  if (!served) return Fail(server.EndReason());
   std::cout << server.EndReason() << std::endl;
   return 0;
 }

@@ -230,7 +230,7 @@ struct PlayServer::Impl {
   Impl(ServerSettings s, Platform& p);
   ~Impl();
   int Bind(int wanted, BindError& error);
-  void Run();
+  bool Run();
   void Stop(std::string reason);
 
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url,
@@ -327,10 +327,11 @@ int PlayServer::Impl::Bind(int wanted, BindError& error) {
   return port;
 }
 
-void PlayServer::Impl::Run() {
+bool PlayServer::Impl::Run() {
   {
     std::lock_guard lock(state_mutex);
-    if (stopping || listen_fd < 0) return;
+    if (stopping) return true;
+    if (listen_fd < 0) return false;
   }
   // One polling thread per worker, each with its own epoll set: an idle or slow connection costs
   // memory of its own (bounded), no thread. The port's socket stays this program's.
@@ -343,9 +344,9 @@ void PlayServer::Impl::Run() {
       MHD_OPTION_END);
   std::unique_lock lock(state_mutex);
   if (daemon == nullptr) {
-    if (end_reason.empty()) end_reason = "Der Server ließ sich nicht starten.";
+    end_reason = "Der Server ließ sich nicht starten.";
     stopping = true;
-    return;
+    return false;
   }
   while (!stopping) {
     const auto now = PageWatch::Clock::now();
@@ -363,6 +364,7 @@ void PlayServer::Impl::Run() {
   lock.unlock();
   MHD_stop_daemon(daemon);
   daemon = nullptr;
+  return true;
 }
 
 void PlayServer::Impl::Stop(std::string reason) {
@@ -608,7 +610,7 @@ PlayServer::~PlayServer() = default;
 
 int PlayServer::Bind(int port, BindError& error) { return impl_->Bind(port, error); }
 
-void PlayServer::Run() { impl_->Run(); }
+bool PlayServer::Run() { return impl_->Run(); }
 
 void PlayServer::Stop(std::string reason) { impl_->Stop(std::move(reason)); }
 

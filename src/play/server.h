@@ -38,8 +38,8 @@ class PlayServer {
   // Binds 127.0.0.1:`port` (0: a free one) for this program alone; returns the port, or -1 and
   // why in `error`.
   int Bind(int port, BindError& error);
-  // Serves until Stop(), /quit or the pages are gone.
-  void Run();
+  // Serves until Stop(), /quit or the pages are gone; false when serving could not start.
+  bool Run();
   // Ends Run() from any thread (a signal's, a handler's).
   void Stop(std::string reason);
 

@@ -62,7 +62,7 @@ class PlayServerTest : public ::testing::Test {
     port_ = server_->Bind(0, error);
     ASSERT_GT(port_, 0);
     EXPECT_EQ(error, BindError::kNone);
-    running_ = std::async(std::launch::async, [this] { server_->Run(); });
+    running_ = std::async(std::launch::async, [this] { EXPECT_TRUE(server_->Run()); });
   }
 
   // Waits (bounded) for the server to end by itself.
