@@ -728,6 +728,29 @@ async function launchCase(work) {
   return problems;
 }
 
+// The last page closed: its beacon reaches the program, which ends half a minute later saying why.
+async function closedCase(work) {
+  const problems = [];
+  mkdirSync(join(work, "Q"));
+  const movie = join(work, "Q", "film.swf");
+  writeFileSync(movie, makeExecMovie({ version: 8 }));
+  const program = await startPlay({ exe: playExe, runtime, movie });
+  try {
+    const { page } = await openPlayPage(browser, program.url, { renderer: "canvas" });
+    await waitForEvent(page, { type: "fscommand", command: "start" });
+    await page.close({ runBeforeUnload: true });
+    const code = await Promise.race([
+      program.exited,
+      new Promise((r) => setTimeout(() => r("still running 120 s after its page was closed"), 120_000)),
+    ]);
+    expectEqual(problems, "exit after the page closed", code, 0);
+    if (!program.output.includes("Keine Seite mehr offen.")) problems.push(`output: ${program.output}`);
+  } finally {
+    await program.stop();
+  }
+  return problems;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -787,6 +810,10 @@ async function main() {
     await check(
       "opened as the program opens the browser: its launch file (mode 600) signs the page in, the token leaves the address, a reload stays signed in, the file goes with the program",
       () => launchCase(caseDir("launch")),
+    );
+    await check(
+      "the last page closed: the program ends by itself and says why",
+      () => closedCase(caseDir("closed")),
     );
     await check(
       "three pages starting at once on a busy machine keep their programs; a reload keeps it too",
