@@ -131,6 +131,16 @@ int PortIn(const std::string& output) {
   return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + before.size());
 }
 
+// Ends a child that a failed assertion left running (a test that returns early).
+struct KillOnExit {
+  pid_t pid;
+  ~KillOnExit() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 int Finish(const Child& child, std::string& output) {
   ReadToEnd(child.out, output);
   close(child.out);
@@ -147,6 +157,7 @@ TEST(Program, APortAlreadyTakenIsSaid) {
   std::vector<std::string> first_args = args;
   first_args.push_back(tree.root() + "/Quiz/quiz.swf");
   const Child first = Start(first_args, false);
+  KillOnExit first_guard{first.pid};
   std::string output;
   ASSERT_TRUE(ReadUntil(first.out, "Beenden mit Strg+C\n", output)) << output;
   const int port = PortIn(output);
@@ -155,11 +166,14 @@ TEST(Program, APortAlreadyTakenIsSaid) {
   second_args.insert(second_args.end(),
                      {"--port", std::to_string(port), tree.root() + "/Quiz/quiz.swf"});
   const Child second = Start(second_args, false);
+  KillOnExit second_guard{second.pid};
   std::string second_output;
   EXPECT_EQ(Finish(second, second_output), 1) << second_output;
+  second_guard.pid = -1;
   EXPECT_EQ(second_output, "swfhelper-play: Port " + std::to_string(port) + " ist belegt.\n");
   kill(first.pid, SIGTERM);
   EXPECT_EQ(Finish(first, output), 0) << output;
+  first_guard.pid = -1;
 }
 
 // Another user of the machine watches every process's command line and environment while the
@@ -184,6 +198,7 @@ TEST(Program, AnotherUserWatchingEveryProcessFindsNothingThatSignsIn) {
   const Child program =
       Start({"--runtime", tree.root() + "/runtime", tree.root() + "/Quiz/quiz.swf"}, false,
             {"HOME=" + tree.root() + "/home", "PATH=" + tree.root() + "/bin:/usr/bin:/bin"});
+  KillOnExit program_guard{program.pid};
   std::string output;
   ASSERT_TRUE(ReadUntil(program.out, "Beenden mit Strg+C\n", output)) << output;
   const int port = PortIn(output);
@@ -286,6 +301,7 @@ print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}
   // Still running (the watcher's tries ended nothing), and the page is gone with the program.
   kill(program.pid, SIGTERM);
   EXPECT_EQ(Finish(program, output), 0) << output;
+  program_guard.pid = -1;
   EXPECT_NE(output.find("Beendet."), std::string::npos) << output;
   EXPECT_NE(stat(opened.c_str(), &info), 0) << opened;
 }
