@@ -9,13 +9,17 @@ Both sides start every round from the same list file (a full list of 100 entries
 each run), in rounds that alternate the two, on the same disk. The exec is timed at the client,
 over one kept-alive connection, from sending the request to having read the whole answer; the
 helper is timed from fork to exit, as a projector would start it. Medians are printed, with the
-ratio, and the server's peak resident set (VmHWM) after all runs.
+ratio, and the server's peak resident set (VmHWM) after all runs. Then 500 connections are opened
+and held (half idle, half sending a header line now and then, as a slow client does) and the
+execs are timed again, on the kept-alive connection and on a new connection each, as a page
+that has to connect anew would.
 """
 import argparse
 import http.client
 import os
 import re
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -68,9 +72,9 @@ def main():
                               stdout=subprocess.PIPE, text=True)
     address = None
     for line in server.stdout:
-        match = re.search(r"http://127\.0\.0\.1:(\d+)(/[0-9a-f]{32}/)", line)
+        match = re.search(r"http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/", line)
         if match:
-            port, prefix = int(match.group(1)), match.group(2)
+            port, token = int(match.group(1)), match.group(2)
             address = True
             break
     if not address:
@@ -79,13 +83,17 @@ def main():
     connection = http.client.HTTPConnection("127.0.0.1", port)
     origin = f"http://127.0.0.1:{port}"
     body = urllib.parse.urlencode({"line": "swfhelper.exe\t" + "\t".join(COMMAND)})
-    headers = {"Origin": origin, "Content-Type": "application/x-www-form-urlencoded"}
+    headers = {"Origin": origin, "Content-Type": "application/x-www-form-urlencoded",
+               "Cookie": f"swfhelper-{port}={token}"}
 
-    def exec_once():
+    def exec_once(fresh=False):
         shutil.copyfile(master, list_path)
         start = time.perf_counter()
-        connection.request("POST", prefix + "exec", body, headers)
-        answer = connection.getresponse().read()
+        use = http.client.HTTPConnection("127.0.0.1", port) if fresh else connection
+        use.request("POST", "/exec", body, headers)
+        answer = use.getresponse().read()
+        if fresh:
+            use.close()
         elapsed = time.perf_counter() - start
         if b'"exitCode":0' not in answer:
             sys.exit(f"bench/play.py: exec failed: {answer!r}")
@@ -107,7 +115,22 @@ def main():
 
     with open(f"/proc/{server.pid}/status") as status:
         peak = re.search(r"VmHWM:\s+(\d+) kB", status.read()).group(1)
-    connection.request("POST", prefix + "quit", "", headers)
+
+    held = []
+    for i in range(500):
+        held.append(socket.create_connection(("127.0.0.1", port)))
+        if i % 2:
+            held[-1].sendall(b"POST /exec HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port)
+    busy_kept, busy_fresh = [], []
+    for i in range(args.runs // 3):
+        if i % 20 == 0:
+            for s in held[1::2]:
+                s.sendall(b"X-Slow: 1\r\n")
+        busy_kept.append(exec_once())
+        busy_fresh.append(exec_once(fresh=True))
+    for s in held:
+        s.close()
+    connection.request("POST", "/quit", "", headers)
     connection.getresponse().read()
     server.wait(timeout=30)
     shutil.rmtree(work)
@@ -118,6 +141,10 @@ def main():
     print(f"exec POST to answer, median: {exec_median:.3f} ms")
     print(f"swfhelper itself, median:    {helper_median:.3f} ms")
     print(f"ratio: {exec_median / helper_median:.2f}")
+    print(f"with 500 idle and slow connections held, median: "
+          f"{statistics.median(busy_kept) * 1000:.3f} ms kept-alive, "
+          f"{statistics.median(busy_fresh) * 1000:.3f} ms on a new connection, "
+          f"slowest {max(busy_kept + busy_fresh) * 1000:.1f} ms ({len(busy_kept)} each)")
     print(f"server peak RSS (VmHWM): {int(peak) / 1024:.1f} MiB")
 
 

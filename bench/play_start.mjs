@@ -36,8 +36,12 @@ try {
   }
 } finally {
   await browser.close();
-  const origin = new URL(play.url).origin;
-  await fetch(new URL("quit", play.url), { method: "POST", headers: { Origin: origin } });
+  // Signed in as the page is: the cookie the token address sets.
+  const { origin, port, pathname } = new URL(play.url);
+  await fetch(new URL("/quit", origin), {
+    method: "POST",
+    headers: { Origin: origin, Cookie: `swfhelper-${port}=${pathname.split("/")[1]}` },
+  });
   await Promise.race([play.exited, new Promise((r) => setTimeout(r, 10000))]);
   await play.stop();
   rmSync(work, { recursive: true, force: true });

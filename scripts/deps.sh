@@ -27,7 +27,7 @@ for group in "$@"; do
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     play)
-      packages+=(libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev liblzma-dev)
+      packages+=(libmicrohttpd-dev nlohmann-json3-dev zlib1g-dev liblzma-dev)
       # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -27,7 +27,8 @@ build() {
     cmake --build "$dir/$preset" >/dev/null
     (cd "$dir/$preset" && cpack >/dev/null)
   done
-  (cd "$dir" && ls package/swfhelper package/src/play/swfhelper-play package/*.deb package/*.tar.gz \
+  (cd "$dir" && ls package/swfhelper package/src/play/swfhelper-play package/tgz/swfhelper-play \
+     package/*.deb package/*.tar.gz \
      package-mingw64/swfhelper.exe package-mingw64/*.zip \
      package-mingw32/swfhelper.exe package-mingw32/*.zip) >"$dir/artifacts.txt"
 }

@@ -1,5 +1,6 @@
-# Writes OUTPUT, a C++ file that holds every file of PAGE_DIR as bytes (see page_files.h).
-file(GLOB files LIST_DIRECTORIES false RELATIVE "${PAGE_DIR}" "${PAGE_DIR}/*")
+# Writes OUTPUT, a C++ file that holds the files PAGE_NAMES (a list) of PAGE_DIR as bytes (see
+# page_files.h).
+set(files ${PAGE_NAMES})
 list(SORT files)
 set(content "// Made by embed_page.cmake from the files in src/play/page.\n")
 string(APPEND content "#include \"play/page_files.h\"\n\nnamespace swf::play {\n")

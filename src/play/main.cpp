@@ -2,15 +2,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
+#include "platform/failure.h"
+#include "play/launch_page.h"
 #include "play/options.h"
+#include "play/places.h"
 #include "play/server.h"
 #include "play/setup.h"
 
@@ -25,7 +27,8 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-// Opens `address` in the user's browser; says so when that does not work.
+// Opens `address` (a file of ours: see LaunchPage) in the user's browser; says so when that does
+// not work.
 void OpenBrowser(const std::string& address) {
 #ifdef __APPLE__
   const char* opener = "open";
@@ -75,11 +78,14 @@ int main(int argc, char** argv) {
   const std::optional<std::string> real = RealPath(options->movie);
   if (!real) return Fail("Der Film " + options->movie + " ist nicht zu finden.");
   const std::string movie = *real;
-  std::ifstream in(movie, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return Fail("Der Film " + movie + " lässt sich nicht lesen.");
-  const std::optional<SwfHeader> header = ParseSwfHeader(bytes.str(), error);
+  const std::unique_ptr<swf::Platform> system = swf::MakeSystemPlatform(argc, argv);
+  std::string bytes;
+  try {
+    bytes = system->ReadFile(movie);
+  } catch (const swf::Failure&) {
+    return Fail("Der Film " + movie + " lässt sich nicht lesen.");
+  }
+  const std::optional<SwfHeader> header = ParseSwfHeader(bytes, error);
   if (!header) return Fail(movie + ": " + error);
 
   const std::optional<Places> places =
@@ -105,8 +111,13 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Each connection takes a descriptor: room for many idle ones beside the page's.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
-  const std::unique_ptr<swf::Platform> system = swf::MakeSystemPlatform(argc, argv);
   ServerSettings settings;
   settings.exec.places = *places;
   settings.exec.helper_names = options->helper_names;
@@ -115,10 +126,16 @@ int main(int argc, char** argv) {
   settings.header = *header;
   settings.runtime_dir = *runtime;
   settings.token = MakeToken();
+  settings.network = options->network;
   PlayServer server(settings, *system);
-  if (server.Bind(options->port) < 0) {
-    return Fail(options->port == 0 ? "Kein freier Port zu finden."
-                                   : "Port " + std::to_string(options->port) + " ist belegt.");
+  BindError bind_error = BindError::kNone;
+  const int port = server.Bind(options->port, bind_error);
+  if (port < 0) {
+    if (options->port == 0) return Fail("Kein freier Port zu finden.");
+    if (bind_error == BindError::kPortTaken) {
+      return Fail("Port " + std::to_string(options->port) + " ist belegt.");
+    }
+    return Fail("Port " + std::to_string(options->port) + " lässt sich nicht öffnen.");
   }
 
   std::thread([&server, signals] {
@@ -132,8 +149,19 @@ int main(int argc, char** argv) {
             << "Dateien schreibt es in: " << places->WorkFolder() << "/ (und daneben)\n"
             << "Adresse: " << server.Address() << "\n"
             << "Beenden mit Strg+C" << std::endl;
-  if (options->open_browser) OpenBrowser(server.Address());
-  server.Run();
+  // The browser is opened on a file that leads to the address: no command line shows the token.
+  std::optional<LaunchPage> launch_page =
+      options->open_browser ? LaunchPage::Write(server.Address(), port, error) : std::nullopt;
+  if (options->open_browser) {
+    if (launch_page) {
+      OpenBrowser(launch_page->path());
+    } else {
+      std::cout << error << "\nDie Adresse oben im Browser öffnen." << std::endl;
+    }
+  }
+  const bool served = server.Run();
+  launch_page.reset();
+  if (!served) return Fail(server.EndReason());
   std::cout << server.EndReason() << std::endl;
   return 0;
 }

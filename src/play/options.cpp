@@ -27,6 +27,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.codepage = true;
     } else if (arg == "--allow-home") {
       options.allow_home = true;
+    } else if (arg == "--network") {
+      options.network = true;
     } else if (arg == "--port") {
       if (!value(i, text)) return std::nullopt;
       int port = -1;
@@ -81,6 +83,7 @@ std::string PlayUsageText() {
          "  --runtime ORDNER    die Flash-Laufzeit (Ruffle) aus ORDNER\n"
          "  --allow-home        auch einen Film direkt im persönlichen Ordner spielen (seine\n"
          "                      Seite kann dann jede nicht versteckte Datei dort laden)\n"
+         "  --network           dem Film Inhalte aus dem Internet erlauben\n"
          "  --help              diese Hilfe\n"
          "  --version           die Version\n";
 }

@@ -12,6 +12,7 @@ struct Options {
   std::string data_dir;  // --data; empty: only when the movie's folder cannot be written
   std::vector<std::string> helper_names;
   bool codepage = false;
+  bool network = false;     // --network: the page may load from other hosts
   std::string runtime_dir;  // --runtime
   bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder
   std::string movie;

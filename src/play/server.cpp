@@ -1,26 +1,67 @@
 #include "play/server.h"
 
 #include <fcntl.h>
-#include <httplib.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
 
+#include "platform/failure.h"
 #include "play/page_files.h"
+#include "play/page_watch.h"
 #include "play/places.h"
 
 namespace swf::play {
 namespace {
 
 constexpr size_t kMaxBody = 64 * 1024;
-constexpr size_t kThreads = 32;
+// Each connection's whole memory: its request line and headers must fit (a browser's take some
+// 1-2 KiB), and bigger ones are answered 431 by the library without growing.
+constexpr size_t kConnectionMemory = 32 * 1024;
+constexpr unsigned kIdleSeconds = 10;
+constexpr unsigned kThreads = 4;
+constexpr unsigned kMaxConnections = 2048;
 
-std::string ContentType(const std::string& name) {
-  static const std::pair<const char*, const char*> kTypes[] = {
+// Headers every answer carries: nothing is cached (a list changes under the movie), no type is
+// guessed, no address goes to another site, and no other site may embed what it serves.
+constexpr std::pair<const char*, const char*> kCommonHeaders[] = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
+};
+
+// The page's policy: script and WebAssembly only from this server, no inline script (a movie's
+// getURL("javascript:...") runs none), requests only to this server, no framing.
+std::string PagePolicy(bool network) {
+  const std::string away = network ? " http: https:" : "";
+  return "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; "
+         "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:" +
+         away + "; media-src 'self' data: blob:" + away +
+         "; font-src 'self' data:; connect-src 'self'" + away +
+         "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+}
+
+// Files of the movie's folder never run script under this server's origin (an HTML file there
+// opened in the browser gets an origin of its own, without the cookie).
+constexpr char kFolderFilePolicy[] = "sandbox";
+
+// The type of a file by its name's ending (what a movie and the runtime load).
+const char* ContentType(std::string_view name) {
+  static const std::pair<std::string_view, const char*> kTypes[] = {
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
       {".mjs", "text/javascript; charset=utf-8"},
@@ -40,324 +81,546 @@ std::string ContentType(const std::string& name) {
       {".mp3", "audio/mpeg"},
       {".wav", "audio/wav"},
   };
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  for (const auto& [extension, type] : kTypes) {
-    const std::string_view ext(extension);
-    if (lower.size() > ext.size() &&
-        lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
+  for (const auto& [ending, type] : kTypes) {
+    if (name.size() <= ending.size()) continue;
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+        })) {
       return type;
     }
   }
   return "application/octet-stream";
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  content = std::move(buffer).str();
-  return true;
-}
-
 // A runtime file name: one plain name, no folders, not hidden.
-bool PlainName(const std::string& name) {
+bool PlainName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
-  for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
 }
 
-// `content` as the answer, uncompressed: the library would otherwise compress text types for a
-// browser that accepts it, which for the runtime's script takes seconds on a busy machine and
-// saves nothing on the loopback interface.
-void SetBody(httplib::Response& response, std::string content, const std::string& type) {
-  if (content.empty()) {
-    response.set_content(std::move(content), type.c_str());
-    return;
-  }
-  auto body = std::make_shared<const std::string>(std::move(content));
-  response.set_content_provider(body->size(), type.c_str(),
-                                [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  return sink.write(body->data() + offset, length);
-                                });
+enum class Method { kGet, kPost };
+
+struct Answer {
+  unsigned status = 200;
+  MHD_Response* response = nullptr;
+};
+
+MHD_Response* Bytes(std::string_view content) {
+  return MHD_create_response_from_buffer(content.size(), const_cast<char*>(content.data()),
+                                         MHD_RESPMEM_MUST_COPY);
 }
 
-// A runtime file, sent as it is read (the runtime's two modules are 14 MB each; several pages
-// loading them at once would otherwise hold them all in memory). False when it cannot be opened.
-bool StreamFile(httplib::Response& response, const std::string& path, const std::string& type) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+Answer Text(unsigned status, const std::string& text) {
+  Answer answer{status, Bytes(text + "\n")};
+  MHD_add_response_header(answer.response, "Content-Type", "text/plain; charset=utf-8");
+  return answer;
+}
+
+Answer Typed(std::string_view content, const char* type) {
+  Answer answer{200, Bytes(content)};
+  MHD_add_response_header(answer.response, "Content-Type", type);
+  return answer;
+}
+
+// A runtime file, sent from the file as it goes out (the runtime's two modules are 14 MB each;
+// several pages loading them at once would otherwise hold them all in memory).
+std::optional<Answer> StreamFile(const std::string& path, const char* type) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return false;
+    return std::nullopt;
   }
-  if (info.st_size == 0) {
+  Answer answer{200, MHD_create_response_from_fd64(static_cast<uint64_t>(info.st_size), fd)};
+  if (answer.response == nullptr) {
     close(fd);
-    response.set_content("", type.c_str());
-    return true;
+    return std::nullopt;
   }
-  const std::shared_ptr<int> file(new int(fd), [](int* f) {
-    close(*f);
-    delete f;
-  });
-  response.set_content_provider(static_cast<size_t>(info.st_size), type.c_str(),
-                                [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  char buffer[64 * 1024];
-                                  const ssize_t got =
-                                      pread(*file, buffer, std::min(length, sizeof buffer),
-                                            static_cast<off_t>(offset));
-                                  return got > 0 && sink.write(buffer, static_cast<size_t>(got));
-                                });
-  return true;
+  MHD_add_response_header(answer.response, "Content-Type", type);
+  return answer;
 }
 
-void Answer(httplib::Response& response, int status, const std::string& text) {
-  response.status = status;
-  SetBody(response, text + "\n", "text/plain; charset=utf-8");
+// What one request collects until it is answered.
+struct Call {
+  std::string url;
+  std::string body;
+  bool too_large = false;
+  std::string stop_reason;  // set: the server ends once this answer is out
+};
+
+// The value of `name` in a form body (application/x-www-form-urlencoded), decoded.
+std::optional<std::string> FormValue(std::string_view body, std::string_view name) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  while (!body.empty()) {
+    const size_t end = std::min(body.find('&'), body.size());
+    const std::string_view pair = body.substr(0, end);
+    body.remove_prefix(std::min(end + 1, body.size()));
+    const size_t equals = pair.find('=');
+    if (pair.substr(0, equals) != name) continue;
+    std::string value;
+    const std::string_view raw = equals == std::string_view::npos ? "" : pair.substr(equals + 1);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '+') {
+        value += ' ';
+      } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && hex(raw[i + 1]) >= 0 &&
+                 hex(raw[i + 2]) >= 0) {
+        value += static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]));
+        i += 2;
+      } else {
+        value += raw[i];
+      }
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
+// Compares without stopping at the first difference: the time an answer takes tells nothing of
+// how much of a guess was right.
+bool SameSecret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
 }
 
 }  // namespace
 
-PlayServer::PlayServer(ServerSettings settings, Platform& system)
-    : settings_(std::move(settings)), system_(system), http_(std::make_unique<httplib::Server>()) {
-  const std::string base = "files/" + PercentEncode(settings_.exec.places.folder_name, "~") + "/";
-  const SwfHeader& header = settings_.header;
+struct PlayServer::Impl {
+  // One route: a method and a path (with `prefix`, a path prefix), whether the page's cookie is
+  // needed, and its handler.
+  struct Route {
+    Method method;
+    std::string path;
+    bool prefix;
+    bool needs_cookie;
+    Answer (Impl::*handler)(Call&);
+  };
+
+  ServerSettings settings;
+  Platform& system;
+  std::string session_json;
+  std::string page_policy;
+  std::string cookie_name;
+  std::vector<Route> routes;
+  int port = -1;
+  int listen_fd = -1;
+  unsigned connection_limit = kMaxConnections;
+  MHD_Daemon* daemon = nullptr;
+
+  // Execs exclude each other and file reads; file reads only wait for execs.
+  std::shared_mutex files_mutex;
+
+  std::mutex state_mutex;
+  std::condition_variable state_changed;
+  bool stopping = false;
+  std::string end_reason;
+  PageWatch pages;
+
+  Impl(ServerSettings s, Platform& p);
+  ~Impl();
+  int Bind(int wanted, BindError& error);
+  bool Run();
+  void Stop(std::string reason);
+
+  static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url,
+                              const char* method, const char* version, const char* upload,
+                              size_t* upload_size, void** state);
+  static void OnCompleted(void* self, MHD_Connection* connection, void** state,
+                          MHD_RequestTerminationCode code);
+  static size_t KeepEscaped(void* self, MHD_Connection* connection, char* text);
+  MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method,
+                    const char* upload, size_t* upload_size, void** state);
+  MHD_Result Queue(MHD_Connection* connection, Answer answer);
+  std::optional<Answer> Refused(MHD_Connection* connection, std::string_view method) const;
+  bool SignedIn(MHD_Connection* connection) const;
+  const Route* Find(std::string_view url, Method method, bool& other_method) const;
+
+  Answer SignIn(Call& call);
+  Answer Page(Call& call);
+  Answer PageFile(Call& call);
+  Answer Runtime(Call& call);
+  Answer Session(Call& call);
+  Answer Folder(Call& call);
+  Answer Exec(Call& call);
+  Answer Heartbeat(Call& call);
+  Answer Closed(Call& call);
+  Answer Quit(Call& call);
+};
+
+PlayServer::Impl::Impl(ServerSettings s, Platform& p)
+    : settings(std::move(s)),
+      system(p),
+      page_policy(PagePolicy(settings.network)),
+      pages(settings.silence, settings.after_close) {
+  const std::string base = "files/" + PercentEncode(settings.exec.places.folder_name, "~") + "/";
+  const SwfHeader& header = settings.header;
   nlohmann::json session = {
-      {"movie", base + PercentEncode(settings_.movie_name, "~")},
+      {"movie", base + PercentEncode(settings.movie_name, "~")},
       {"base", base},
-      {"title", settings_.movie_name},
+      {"title", settings.movie_name},
       {"swfVersion", header.version},
       {"width", header.width},
       {"height", header.height},
       {"frameRate", header.frame_rate},
   };
-  session_json_ = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-
-  http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  http_->set_payload_max_length(kMaxBody);
-  // An answer goes out as headers and body in two writes: without this the second waits for the
-  // client's delayed acknowledgement (some 40 ms).
-  http_->set_tcp_nodelay(true);
-  http_->set_read_timeout(5, 0);
-  http_->set_write_timeout(5, 0);
-  http_->set_keep_alive_timeout(2);
-  http_->set_keep_alive_max_count(100);
-  http_->set_pre_routing_handler(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Cache-Control", "no-store");
-        return Refused(request, response) ? httplib::Server::HandlerResponse::Handled
-                                          : httplib::Server::HandlerResponse::Unhandled;
-      });
-  const auto route = [this](const httplib::Request& request, httplib::Response& response) {
-    Route(request, response);
+  session_json = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  routes = {
+      {Method::kGet, "/", false, false, &Impl::Page},
+      {Method::kGet, "/" + settings.token + "/", false, false, &Impl::SignIn},
+      {Method::kGet, "/page/", true, false, &Impl::PageFile},
+      {Method::kGet, "/ruffle/", true, false, &Impl::Runtime},
+      {Method::kGet, "/session", false, true, &Impl::Session},
+      {Method::kGet, "/files/", true, true, &Impl::Folder},
+      {Method::kPost, "/exec", false, true, &Impl::Exec},
+      {Method::kPost, "/heartbeat", false, true, &Impl::Heartbeat},
+      {Method::kPost, "/closed", false, true, &Impl::Closed},
+      {Method::kPost, "/quit", false, true, &Impl::Quit},
   };
-  http_->Get(".*", route);
-  http_->Post(".*", route);
-  http_->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        Answer(response, 500, "Interner Fehler");
-      });
 }
 
-PlayServer::~PlayServer() {
-  Stop("");
-  if (watcher_.joinable()) watcher_.join();
+PlayServer::Impl::~Impl() {
+  if (daemon != nullptr) MHD_stop_daemon(daemon);
+  if (listen_fd >= 0) close(listen_fd);
 }
 
-int PlayServer::Bind(int port) {
-  if (port == 0) {
-    port_ = http_->bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
+int PlayServer::Impl::Bind(int wanted, BindError& error) {
+  error = BindError::kOther;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  // SO_REUSEADDR lets the port be taken again right after an earlier server ended (its closed
+  // connections still wait); it never lets two servers listen on one port, as SO_REUSEPORT did.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(wanted));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, SOMAXCONN) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (errno == EADDRINUSE) error = BindError::kPortTaken;
+    close(fd);
+    return -1;
   }
-  return port_;
+  listen_fd = fd;
+  port = ntohs(address.sin_port);
+  cookie_name = "swfhelper-" + std::to_string(port);
+  // Each connection costs a descriptor: leave some for the files an exec opens.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    connection_limit = static_cast<unsigned>(
+        std::clamp<rlim_t>(files.rlim_cur > 64 ? files.rlim_cur - 64 : 16, 16, kMaxConnections));
+  }
+  error = BindError::kNone;
+  return port;
 }
+
+bool PlayServer::Impl::Run() {
+  {
+    std::lock_guard lock(state_mutex);
+    if (stopping) return true;
+    if (listen_fd < 0) return false;
+  }
+  // One polling thread per worker, each with its own epoll set: an idle or slow connection costs
+  // memory of its own (bounded), no thread. The port's socket stays this program's.
+  daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &Impl::OnRequest, this,
+      MHD_OPTION_LISTEN_SOCKET, listen_fd, MHD_OPTION_THREAD_POOL_SIZE, kThreads,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+      connection_limit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_COMPLETED,
+      &Impl::OnCompleted, this, MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscaped, this,
+      MHD_OPTION_END);
+  std::unique_lock lock(state_mutex);
+  if (daemon == nullptr) {
+    end_reason = "Der Server ließ sich nicht starten.";
+    stopping = true;
+    return false;
+  }
+  while (!stopping) {
+    const auto now = PageWatch::Clock::now();
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    if (info != nullptr && info->num_connections + kThreads * 2 >= connection_limit) {
+      pages.Saturated(now);
+    }
+    if (pages.Done(now)) {
+      if (end_reason.empty()) end_reason = "Keine Seite mehr offen.";
+      stopping = true;
+      break;
+    }
+    state_changed.wait_for(lock, std::chrono::milliseconds(250));
+  }
+  lock.unlock();
+  MHD_stop_daemon(daemon);
+  daemon = nullptr;
+  return true;
+}
+
+void PlayServer::Impl::Stop(std::string reason) {
+  {
+    std::lock_guard lock(state_mutex);
+    if (end_reason.empty()) end_reason = std::move(reason);
+    stopping = true;
+  }
+  state_changed.notify_all();
+}
+
+// The path stays as the client sent it: the folder's files are found from the encoded form.
+size_t PlayServer::Impl::KeepEscaped(void*, MHD_Connection*, char* text) {
+  return std::char_traits<char>::length(text);
+}
+
+MHD_Result PlayServer::Impl::OnRequest(void* self, MHD_Connection* connection, const char* url,
+                                       const char* method, const char*, const char* upload,
+                                       size_t* upload_size, void** state) {
+  return static_cast<Impl*>(self)->Handle(connection, url, method, upload, upload_size, state);
+}
+
+void PlayServer::Impl::OnCompleted(void* self, MHD_Connection*, void** state,
+                                   MHD_RequestTerminationCode) {
+  auto* call = static_cast<Call*>(*state);
+  *state = nullptr;
+  if (call == nullptr) return;
+  if (!call->stop_reason.empty()) static_cast<Impl*>(self)->Stop(call->stop_reason);
+  delete call;
+}
+
+MHD_Result PlayServer::Impl::Queue(MHD_Connection* connection, Answer answer) {
+  if (answer.response == nullptr) return MHD_NO;
+  for (const auto& [name, value] : kCommonHeaders) {
+    MHD_add_response_header(answer.response, name, value);
+  }
+  const MHD_Result queued = MHD_queue_response(connection, answer.status, answer.response);
+  MHD_destroy_response(answer.response);
+  return queued;
+}
+
+std::optional<Answer> PlayServer::Impl::Refused(MHD_Connection* connection,
+                                                std::string_view method) const {
+  const std::string own = "127.0.0.1:" + std::to_string(port);
+  const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host");
+  // A page of another site whose name was made to point at 127.0.0.1 sends its own name.
+  if (host == nullptr || own != host) return Text(403, "Falscher Host");
+  const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+  if (origin != nullptr && "http://" + own != origin) return Text(403, "Fremde Herkunft");
+  if (method != "GET" && method != "HEAD" && method != "POST") {
+    Answer answer = Text(405, "Nicht erlaubt");
+    MHD_add_response_header(answer.response, "Allow", "GET, HEAD, POST");
+    return answer;
+  }
+  if (method == "POST" && origin == nullptr) return Text(403, "Herkunft fehlt");
+  return std::nullopt;
+}
+
+bool PlayServer::Impl::SignedIn(MHD_Connection* connection) const {
+  const char* cookie =
+      MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, cookie_name.c_str());
+  return cookie != nullptr && SameSecret(cookie, settings.token);
+}
+
+const PlayServer::Impl::Route* PlayServer::Impl::Find(std::string_view url, Method method,
+                                                      bool& other_method) const {
+  other_method = false;
+  for (const Route& route : routes) {
+    const bool matches = route.prefix ? url.substr(0, route.path.size()) == route.path &&
+                                            url.size() > route.path.size()
+                                      : url == route.path;
+    if (!matches) continue;
+    if (route.method == method) return &route;
+    other_method = true;
+  }
+  return nullptr;
+}
+
+MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
+                                    const char* method_text, const char* upload,
+                                    size_t* upload_size, void** state) {
+  auto* call = static_cast<Call*>(*state);
+  if (call == nullptr) {
+    // The request's headers are in: refuse now what is refused, before any body is read.
+    const std::string_view method_name = method_text;
+    if (std::optional<Answer> refused = Refused(connection, method_name)) {
+      return Queue(connection, *refused);
+    }
+    const Method method = method_name == "POST" ? Method::kPost : Method::kGet;
+    bool other_method = false;
+    const Route* route = Find(url, method, other_method);
+    if (route == nullptr) {
+      if (!other_method) return Queue(connection, Text(404, "Nicht gefunden"));
+      Answer answer = Text(405, "Nicht erlaubt");
+      MHD_add_response_header(answer.response, "Allow", method == Method::kGet ? "POST" : "GET");
+      return Queue(connection, answer);
+    }
+    if (route->needs_cookie && !SignedIn(connection)) {
+      return Queue(connection, Text(403, "Nicht angemeldet: die Adresse aus dem Terminal öffnen."));
+    }
+    if (route->needs_cookie) {
+      std::lock_guard lock(state_mutex);
+      pages.Activity(PageWatch::Clock::now());
+    }
+    if (method == Method::kGet) {
+      Call get{url, {}, false, {}};
+      return Queue(connection, (this->*route->handler)(get));
+    }
+    const char* length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxBody) {
+      return Queue(connection, Text(413, "Zu groß"));
+    }
+    *state = new Call{url, {}, false, {}};
+    return MHD_YES;
+  }
+  if (*upload_size != 0) {
+    // A body sent in chunks has no length in advance: it is counted as it comes, and the
+    // connection ends once it is over the bound, without reading the rest.
+    if (call->too_large || call->body.size() + *upload_size > kMaxBody) {
+      call->too_large = true;
+      return MHD_NO;
+    }
+    call->body.append(upload, *upload_size);
+    *upload_size = 0;
+    return MHD_YES;
+  }
+  bool other_method = false;
+  const Route* route = Find(call->url, Method::kPost, other_method);
+  return Queue(connection, (this->*route->handler)(*call));
+}
+
+Answer PlayServer::Impl::SignIn(Call& call) {
+  Answer answer = Page(call);
+  // The page's script never sees the cookie; another site's requests never carry it.
+  const std::string cookie =
+      cookie_name + "=" + settings.token + "; Path=/; HttpOnly; SameSite=Strict";
+  MHD_add_response_header(answer.response, "Set-Cookie", cookie.c_str());
+  return answer;
+}
+
+Answer PlayServer::Impl::Page(Call&) {
+  for (const swf::play::PageFile& file : PageFiles()) {
+    if (file.name != "index.html") continue;
+    Answer answer = Typed(file.content, "text/html; charset=utf-8");
+    MHD_add_response_header(answer.response, "Content-Security-Policy", page_policy.c_str());
+    return answer;
+  }
+  return Text(404, "Nicht gefunden");
+}
+
+Answer PlayServer::Impl::PageFile(Call& call) {
+  const std::string_view name = std::string_view(call.url).substr(6);
+  for (const swf::play::PageFile& file : PageFiles()) {
+    if (file.name == name && name != "index.html") {
+      return Typed(file.content, ContentType(name));
+    }
+  }
+  return Text(404, "Nicht gefunden");
+}
+
+Answer PlayServer::Impl::Runtime(Call& call) {
+  const std::string name = call.url.substr(8);
+  if (PlainName(name)) {
+    if (std::optional<Answer> answer =
+            StreamFile(settings.runtime_dir + "/" + name, ContentType(name))) {
+      return *answer;
+    }
+  }
+  return Text(404, "Nicht gefunden");
+}
+
+Answer PlayServer::Impl::Session(Call&) { return Typed(session_json, "application/json"); }
+
+// A file of the movie's folder (or beside it), read as the platform reads: regular files only,
+// never waiting on a pipe or device put in a file's place.
+Answer PlayServer::Impl::Folder(Call& call) {
+  std::shared_lock lock(files_mutex);
+  const std::optional<std::string> path =
+      FileForUrl(settings.exec.places, std::string_view(call.url).substr(7));
+  if (!path) return Text(404, "Nicht gefunden");
+  std::string content;
+  try {
+    content = system.ReadFile(*path);
+  } catch (const Failure&) {
+    return Text(404, "Nicht gefunden");
+  }
+  Answer answer = Typed(content, ContentType(*path));
+  MHD_add_response_header(answer.response, "Content-Security-Policy", kFolderFilePolicy);
+  return answer;
+}
+
+Answer PlayServer::Impl::Exec(Call& call) {
+  const std::optional<std::string> line = FormValue(call.body, "line");
+  if (!line) return Text(400, "Das Feld \"line\" fehlt");
+  ExecAnswer done;
+  {
+    std::unique_lock lock(files_mutex);
+    done = RunExec(*line, settings.exec, system);
+  }
+  nlohmann::json json = {
+      {"ran", done.ran}, {"exitCode", nullptr}, {"box", nullptr}, {"notice", nullptr}};
+  if (done.exit_code) json["exitCode"] = *done.exit_code;
+  if (done.box) {
+    json["box"] = {{"icon", done.box->icon}, {"title", done.box->title}, {"text", done.box->text}};
+  }
+  if (done.notice) json["notice"] = *done.notice;
+  return Typed(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+               "application/json");
+}
+
+Answer PlayServer::Impl::Heartbeat(Call& call) {
+  const std::optional<std::string> page = FormValue(call.body, "page");
+  if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
+  {
+    std::lock_guard lock(state_mutex);
+    pages.Heartbeat(*page, PageWatch::Clock::now());
+  }
+  return {204, Bytes("")};
+}
+
+Answer PlayServer::Impl::Closed(Call& call) {
+  const std::optional<std::string> page = FormValue(call.body, "page");
+  if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
+  {
+    std::lock_guard lock(state_mutex);
+    pages.Closed(*page, PageWatch::Clock::now());
+  }
+  return {204, Bytes("")};
+}
+
+Answer PlayServer::Impl::Quit(Call& call) {
+  call.stop_reason = "Der Film hat das Programm beendet.";
+  Answer answer{204, Bytes("")};
+  MHD_add_response_header(answer.response, "Connection", "close");
+  return answer;
+}
+
+PlayServer::PlayServer(ServerSettings settings, Platform& system)
+    : impl_(std::make_unique<Impl>(std::move(settings), system)) {}
+
+PlayServer::~PlayServer() = default;
+
+int PlayServer::Bind(int port, BindError& error) { return impl_->Bind(port, error); }
+
+bool PlayServer::Run() { return impl_->Run(); }
+
+void PlayServer::Stop(std::string reason) { impl_->Stop(std::move(reason)); }
 
 std::string PlayServer::Address() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + settings_.token + "/";
-}
-
-void PlayServer::Run() {
-  {
-    std::lock_guard lock(state_mutex_);
-    if (stopping_) return;
-  }
-  watcher_ = std::thread([this] { Watch(); });
-  http_->listen_after_bind();
-  {
-    std::lock_guard lock(state_mutex_);
-    listening_ended_ = true;
-  }
-  Stop("");
-  watcher_.join();
-}
-
-void PlayServer::Stop(std::string reason) {
-  {
-    std::lock_guard lock(state_mutex_);
-    if (end_reason_.empty()) end_reason_ = std::move(reason);
-    stopping_ = true;
-  }
-  state_changed_.notify_all();
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/" + impl_->settings.token + "/";
 }
 
 std::string PlayServer::EndReason() {
-  std::lock_guard lock(state_mutex_);
-  return end_reason_;
-}
-
-// Ends the server when asked to, and once a page has been seen, when none has sent a heartbeat
-// for a while.
-void PlayServer::Watch() {
-  std::unique_lock lock(state_mutex_);
-  while (!stopping_) {
-    if (page_seen_ &&
-        std::chrono::steady_clock::now() - last_heartbeat_ > settings_.heartbeat_timeout) {
-      end_reason_ = "Keine Seite mehr offen.";
-      stopping_ = true;
-      break;
-    }
-    state_changed_.wait_for(lock, std::chrono::milliseconds(250));
-  }
-  // A stop asked for before the server listens would be lost: ask until it has ended.
-  while (!listening_ended_) {
-    lock.unlock();
-    http_->stop();
-    lock.lock();
-    state_changed_.wait_for(lock, std::chrono::milliseconds(50));
-  }
-}
-
-bool PlayServer::Refused(const httplib::Request& request, httplib::Response& response) const {
-  const std::string own = "127.0.0.1:" + std::to_string(port_);
-  if (request.get_header_value("Host") != own) {
-    Answer(response, 403, "Falscher Host");
-    return true;
-  }
-  const bool has_origin = request.has_header("Origin");
-  if (has_origin && request.get_header_value("Origin") != "http://" + own) {
-    Answer(response, 403, "Fremde Herkunft");
-    return true;
-  }
-  const std::string prefix = "/" + settings_.token + "/";
-  if (request.target.compare(0, prefix.size(), prefix) != 0) {
-    Answer(response, 403, "Falsches oder fehlendes Zeichen");
-    return true;
-  }
-  if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
-    response.set_header("Allow", "GET, HEAD, POST");
-    Answer(response, 405, "Nicht erlaubt");
-    return true;
-  }
-  if (request.method == "POST" && !has_origin) {
-    Answer(response, 403, "Herkunft fehlt");
-    return true;
-  }
-  return false;
-}
-
-void PlayServer::Route(const httplib::Request& request, httplib::Response& response) {
-  std::string rest = request.target.substr(settings_.token.size() + 2);
-  if (const size_t query = rest.find('?'); query != std::string::npos) rest.resize(query);
-  const bool post_path = rest == "exec" || rest == "heartbeat" || rest == "quit";
-  if (request.method == "POST") {
-    if (post_path) {
-      Post(rest, request, response);
-    } else {
-      Answer(response, 405, "Nicht erlaubt");
-    }
-  } else if (post_path) {
-    Answer(response, 405, "Nicht erlaubt");
-  } else {
-    Get(rest, request, response);
-  }
-}
-
-void PlayServer::Get(const std::string& rest, const httplib::Request&,
-                     httplib::Response& response) {
-  const auto page_file = [&](const std::string& name) {
-    for (const PageFile& file : PageFiles()) {
-      if (file.name == name) {
-        SetBody(response, std::string(file.content), ContentType(name));
-        return;
-      }
-    }
-    Answer(response, 404, "Nicht gefunden");
-  };
-  if (rest.empty()) {
-    page_file("index.html");
-  } else if (rest.rfind("page/", 0) == 0) {
-    page_file(rest.substr(5));
-  } else if (rest.rfind("ruffle/", 0) == 0) {
-    const std::string name = rest.substr(7);
-    if (!PlainName(name) ||
-        !StreamFile(response, settings_.runtime_dir + "/" + name, ContentType(name))) {
-      Answer(response, 404, "Nicht gefunden");
-    }
-  } else if (rest == "session") {
-    SetBody(response, session_json_, "application/json");
-  } else if (rest.rfind("files/", 0) == 0) {
-    std::shared_lock lock(files_mutex_);
-    const std::optional<std::string> path = FileForUrl(settings_.exec.places, rest.substr(6));
-    std::string content;
-    if (path && ReadWholeFile(*path, content)) {
-      SetBody(response, std::move(content), ContentType(*path));
-    } else {
-      Answer(response, 404, "Nicht gefunden");
-    }
-  } else {
-    Answer(response, 404, "Nicht gefunden");
-  }
-}
-
-void PlayServer::Post(const std::string& rest, const httplib::Request& request,
-                      httplib::Response& response) {
-  if (rest == "exec") {
-    Exec(request, response);
-    return;
-  }
-  response.status = 204;
-  if (rest == "heartbeat") {
-    std::lock_guard lock(state_mutex_);
-    page_seen_ = true;
-    last_heartbeat_ = std::chrono::steady_clock::now();
-  } else {
-    response.set_header("Connection", "close");
-    Stop("Der Film hat das Programm beendet.");
-  }
-}
-
-void PlayServer::Exec(const httplib::Request& request, httplib::Response& response) {
-  // The library has parsed the form body (application/x-www-form-urlencoded) into the params.
-  if (!request.has_param("line")) {
-    Answer(response, 400, "Das Feld \"line\" fehlt");
-    return;
-  }
-  const std::string line = request.get_param_value("line");
-  ExecAnswer answer;
-  {
-    std::unique_lock lock(files_mutex_);
-    answer = RunExec(line, settings_.exec, system_);
-  }
-  nlohmann::json json = {
-      {"ran", answer.ran}, {"exitCode", nullptr}, {"box", nullptr}, {"notice", nullptr}};
-  if (answer.exit_code) json["exitCode"] = *answer.exit_code;
-  if (answer.box) {
-    json["box"] = {
-        {"icon", answer.box->icon}, {"title", answer.box->title}, {"text", answer.box->text}};
-  }
-  if (answer.notice) json["notice"] = *answer.notice;
-  SetBody(response, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-          "application/json");
+  std::lock_guard lock(impl_->state_mutex);
+  return impl_->end_reason;
 }
 
 }  // namespace swf::play

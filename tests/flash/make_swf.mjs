@@ -133,8 +133,8 @@ export const EXEC_MOVIE = {
 // reports fscommand("gesendet", n); `auto` sends them from frame 1 at once; with `rounds` (a list
 // of such lists) the k-th click sends the k-th round. Each entry is a list
 // of parts joined into one exec line (strings, {typed: true} for the text typed into the field
-// "eingabe", {counter: true} for the round 1..repeat), or {command, args} for another
-// fscommand. repeat: n sends everything n times.
+// "eingabe", {counter: true} for the round 1..repeat), {command, args} for another
+// fscommand, or {getURL, target} for a getURL(url, target). repeat: n sends everything n times.
 // Each click on "Laden" loads the next of `loads` ({url, marker}) into _level0 and reports it as
 // makeMovie's movies do (k/v ... done); wait "ondata" for SWF 6 and later, else "marker".
 export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [], wait, auto = false, repeat = 1 }) {
@@ -156,6 +156,10 @@ export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [
       r.set("zaehler", 1);
       r.while(less(get("zaehler"), repeat + 1), (a) => {
         for (const entry of entries) {
+          if (entry.getURL !== undefined) {
+            a.push(entry.getURL).push(entry.target ?? "").getUrl2(0);
+            continue;
+          }
           if (!Array.isArray(entry)) {
             a.fscommand(entry.command, entry.args ?? "");
             continue;

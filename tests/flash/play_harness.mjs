@@ -85,9 +85,10 @@ export async function openPlayPage(
   await page.goto(url, { timeout: timeoutMs });
   const started = await waitForEvent(page, (e) => e.type === "loaded" || e.type === "error", { timeoutMs });
   if (started.type === "error") throw new Error(`the page could not start the movie: ${started.text}`);
-  const response = await fetch(new URL("session", url));
-  if (!response.ok) throw new Error(`session: HTTP ${response.status}`);
-  return { page, session: await response.json(), console: consoleLines };
+  // The session as the page sees it (signed in by its cookie, which only the browser holds).
+  const session = await pageValue(page, "fetch('/session').then((r) => (r.ok ? r.json() : r.status))");
+  if (typeof session !== "object") throw new Error(`session: HTTP ${session}`);
+  return { page, session, console: consoleLines };
 }
 
 // The value of a JavaScript expression in the page, evaluated without a user gesture.

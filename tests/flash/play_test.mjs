@@ -12,12 +12,13 @@
 // Prints one line per case, the figure "page start to the movie's first frame", and closes with
 // "N passed, N failed".
 
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import {
   chmodSync,
   copyFileSync,
   cpSync,
   chownSync,
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readdirSync,
@@ -233,7 +234,7 @@ async function clearField(page, session, point, length) {
 const NAME = "Jürgen Groß"; // a blank and two characters outside ASCII
 
 async function demoCase(work) {
-  await withProgram(
+  return withProgram(
     work,
     { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false },
     async ({ page, session, dir }) => {
@@ -358,7 +359,7 @@ async function refusedCase(work) {
       [{ command: "quit" }],
     ],
   });
-  await withProgram(work, { folder: "Fehler", file: "film.swf", movie }, async ({ page, session, program }) => {
+  return withProgram(work, { folder: "Fehler", file: "film.swf", movie }, async ({ page, session, program }) => {
     const problems = [];
     const answers = await runRound(page, session, 5);
     expectEqual(problems, "ran", show(answers.map((a) => a.answer?.ran)), show([true, true, false, false, true]));
@@ -386,7 +387,7 @@ async function refusedCase(work) {
       problems,
       "files around the movie",
       show(snapshot(work)),
-      show({ ...before, "Fehler/film.swf": movieFile }),
+      show(Object.fromEntries(Object.entries({ ...before, "Fehler/film.swf": movieFile }).sort())),
     );
 
     await clickStage(page, session, EXEC_MOVIE.run.x, EXEC_MOVIE.run.y); // round 2: quit
@@ -426,7 +427,7 @@ async function windowCase(work) {
       ],
     ],
   });
-  await withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session, program }) => {
+  return withProgram(work, { folder: "Fenster", file: "film.swf", movie }, async ({ page, session, program }) => {
     const problems = [];
     const isFullscreen = () => pageValue(page, "document.fullscreenElement !== null");
     // From frame 1, without a gesture: refused; the next click on the movie does it.
@@ -471,15 +472,17 @@ async function windowCase(work) {
     );
     expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
 
-    // The program ends from outside (Ctrl+C): the page's next heartbeat finds it gone.
+    // The program ends from outside (Ctrl+C): the page's heartbeats go unanswered, and it says
+    // so, without claiming more than it knows.
     await program.stop();
-    await waitForEvent(page, { type: "gone" }, { timeoutMs: 15_000 });
+    await waitForEvent(page, { type: "silent" }, { timeoutMs: 30_000 });
     expectEqual(
       problems,
       "page after the program ended",
-      (await page.locator("#ende .ende-titel").innerText()).trim(),
-      "Das Programm wurde beendet.",
+      (await page.locator("#stumm").innerText()).trim(),
+      "swfhelper-play antwortet nicht: Einträge werden gerade nicht gespeichert.",
     );
+    expectEqual(problems, "no claim that it ended", await page.locator("#ende").isHidden(), true);
     return problems;
   });
 }
@@ -509,7 +512,7 @@ async function readOnlyCase(work) {
   });
   writeFileSync(join(dir, "film.swf"), movie);
   const before = snapshot(cd);
-  await withProgram(
+  return withProgram(
     work,
     {
       folder: "cd/Quiz",
@@ -564,7 +567,7 @@ async function concurrentCase(work) {
     repeat: 50,
     sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\t", { typed: true }, "\t", { counter: true }]],
   });
-  await withProgram(work, { folder: "Viele", file: "film.swf", movie, pages: 2 }, async ({ pages, session }) => {
+  return withProgram(work, { folder: "Viele", file: "film.swf", movie, pages: 2 }, async ({ pages, session }) => {
     const problems = [];
     const [a, b] = pages.map((p) => p.page);
     await typeInto(a, session, EXEC_MOVIE.input, "Seite A");
@@ -585,6 +588,167 @@ async function concurrentCase(work) {
       problems.push(`list: ${seen.length} places, missing ${show(missing)}, unexpected ${show(extra)}`);
     return problems;
   });
+}
+
+// The page's policy: a movie's getURL("javascript:...") runs nothing (the movie's script would
+// reach everything the page reaches) while its fscommands still arrive; an HTML file of the
+// movie's folder, opened in the same browser (which holds the page's cookie), runs no script and
+// so cannot call exec.
+async function policyCase(work) {
+  const ran = (how) =>
+    `javascript:window.swfhelperPlay.events.push({type:"script ran",how:"${how}"});document.title="lief";void 0`;
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [
+      { getURL: ran("no target"), target: "" },
+      { getURL: ran("_self"), target: "_self" },
+      ["swfhelper.exe\ths_reset\t\\liste.txt"],
+      { command: "nachher", args: "1" },
+    ],
+  });
+  return withProgram(work, { folder: "Schutz", file: "film.swf", movie }, async ({ page, session, dir }) => {
+    const problems = [];
+    const answers = await runRound(page, session, 1);
+    expectEqual(problems, "exec after the javascript: URLs", answers[0].answer?.exitCode, 0);
+    await waitForEvent(page, { type: "fscommand", command: "nachher" });
+    await waitForEvent(page, { type: "fscommand", command: "gesendet" });
+    expectEqual(problems, "script run by the movie", show(await events(page, { type: "script ran" })), "[]");
+    expectEqual(problems, "title", await page.title(), "film.swf");
+    // The page's own origin with the page's cookie, as a link in a movie would open it.
+    writeFileSync(
+      join(dir, "seite.html"),
+      `<!doctype html><title>seite</title><script>
+fetch("/exec", { method: "POST", body: new URLSearchParams({ line: "swfhelper.exe\\ths_reset\\t/boese.txt" }) })
+  .then((r) => { document.title = "exec " + r.status; }, () => { document.title = "exec refused"; });
+</script>`,
+    );
+    const other = await page.context().newPage();
+    const blocked = new Promise((resolve) =>
+      other.on("console", (m) => /sandboxed|allow-scripts/.test(m.text()) && resolve(m.text())),
+    );
+    try {
+      await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
+      const said = await Promise.race([
+        blocked,
+        new Promise((resolve) => setTimeout(() => resolve("no word of a sandbox within 30 s"), 30_000)),
+      ]);
+      if (!/sandboxed|allow-scripts/.test(said)) problems.push(`the folder's page: ${said}`);
+      expectEqual(problems, "the folder's page's title", await other.title(), "seite");
+    } finally {
+      await other.close();
+    }
+    expectEqual(problems, "file the folder's page wanted", readdirSync(dir).includes("boese.txt"), false);
+    return problems;
+  });
+}
+
+// A reload or a second page keeps the program; three pages starting at once on a busy machine
+// keep theirs (each page's heartbeat comes from its worker, and the program waits minutes).
+async function busyCase(work) {
+  const movie = makeExecMovie({ version: 8, sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tA\t1"]] });
+  const hogs = [0, 1].map(() => spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
+  const programs = [];
+  const pages = [];
+  try {
+    for (let i = 0; i < 3; i++) {
+      const dir = join(work, `Film${i}`);
+      mkdirSync(dir);
+      writeFileSync(join(dir, "film.swf"), movie);
+      programs.push(await startPlay({ exe: playExe, runtime, movie: join(dir, "film.swf") }));
+    }
+    const opened = await Promise.all(
+      programs.map((p) => openPlayPage(browser, p.url, { renderer: "canvas", timeoutMs: 120_000 })),
+    );
+    pages.push(...opened.map((o) => o.page));
+    const problems = [];
+    for (const [i, { page, session }] of opened.entries()) {
+      await waitForEvent(page, { type: "fscommand", command: "start" }, { timeoutMs: 120_000 });
+      const [answer] = await runRound(page, session, 1);
+      expectEqual(problems, `page ${i}: exec`, answer.answer?.exitCode, 0);
+    }
+    // A reload: the program stays, and the new page plays.
+    const { page, session } = opened[0];
+    await page.reload();
+    await waitForEvent(page, { type: "fscommand", command: "start" }, { timeoutMs: 120_000 });
+    const [again] = await runRound(page, session, 1);
+    expectEqual(problems, "exec after a reload", again.answer?.exitCode, 0);
+    for (const [i, p] of programs.entries()) {
+      expectEqual(problems, `program ${i} still running`, p.exitCode, undefined);
+      if (p.output.includes("Keine Seite mehr offen.")) problems.push(`program ${i} said it ended`);
+    }
+    return problems;
+  } finally {
+    for (const hog of hogs) hog.kill("SIGKILL");
+    for (const page of pages) await page.close().catch(() => {});
+    for (const p of programs) await p.stop();
+  }
+}
+
+// The browser opened as the program opens it: on its launch file (the fake opener records which),
+// which leads to the signed-in page; the token leaves the address; a reload stays signed in; the
+// file is gone once the program ends.
+async function launchCase(work) {
+  const problems = [];
+  for (const d of ["Q", "bin", "home"]) mkdirSync(join(work, d));
+  const movie = join(work, "Q", "film.swf");
+  // The movie sends its exec from its first frame, once per page.
+  writeFileSync(movie, makeExecMovie({ version: 8, auto: true, sends: [["swfhelper.exe\ths_reset\t\\liste.txt"]] }));
+  const opened = join(work, "opened");
+  writeFileSync(join(work, "bin", "xdg-open"), `#!/bin/sh\nprintf '%s' "$1" > "${opened}.new" && mv "${opened}.new" "${opened}"\n`);
+  chmodSync(join(work, "bin", "xdg-open"), 0o755);
+  const child = spawn(playExe, ["--runtime", runtime, movie], {
+    env: { ...process.env, HOME: join(work, "home"), PATH: `${join(work, "bin")}:/usr/bin:/bin` },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.setEncoding("utf8").on("data", (d) => (output += d));
+  const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+  let page = null;
+  try {
+    const deadline = Date.now() + 30_000;
+    while (!existsSync(opened) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    const file = readFileSync(opened, "utf8");
+    expectEqual(problems, "launch file's mode", (statSync(file).mode & 0o777).toString(8), "600");
+    page = await browser.context.newPage();
+    await page.goto(`file://${file}`);
+    const first = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
+    expectEqual(problems, "address after signing in", new URL(page.url()).pathname, "/");
+    expectEqual(problems, "exec", first.answer?.exitCode, 0);
+    await page.reload();
+    const again = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
+    expectEqual(problems, "exec after a reload", again.answer?.exitCode, 0);
+    child.kill("SIGTERM");
+    expectEqual(problems, "exit", await exited, 0);
+    expectEqual(problems, "launch file after the end", existsSync(file), false);
+  } finally {
+    if (page) await page.close().catch(() => {});
+    child.kill("SIGKILL");
+  }
+  if (problems.length) problems.push(`program output:\n${output}`);
+  return problems;
+}
+
+// The last page closed: its beacon reaches the program, which ends half a minute later saying why.
+async function closedCase(work) {
+  const problems = [];
+  mkdirSync(join(work, "Q"));
+  const movie = join(work, "Q", "film.swf");
+  writeFileSync(movie, makeExecMovie({ version: 8 }));
+  const program = await startPlay({ exe: playExe, runtime, movie });
+  try {
+    const { page } = await openPlayPage(browser, program.url, { renderer: "canvas" });
+    await waitForEvent(page, { type: "fscommand", command: "start" });
+    await page.close({ runBeforeUnload: true });
+    const code = await Promise.race([
+      program.exited,
+      new Promise((r) => setTimeout(() => r("still running 120 s after its page was closed"), 120_000)),
+    ]);
+    expectEqual(problems, "exit after the page closed", code, 0);
+    if (!program.output.includes("Keine Seite mehr offen.")) problems.push(`output: ${program.output}`);
+  } finally {
+    await program.stop();
+  }
+  return problems;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -639,6 +803,22 @@ async function main() {
     } else {
       console.log("skip read-only folder case: needs root to run the program as another user");
     }
+    await check(
+      "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder runs no script and writes nothing",
+      () => policyCase(caseDir("policy")),
+    );
+    await check(
+      "opened as the program opens the browser: its launch file (mode 600) signs the page in, the token leaves the address, a reload stays signed in, the file goes with the program",
+      () => launchCase(caseDir("launch")),
+    );
+    await check(
+      "the last page closed: the program ends by itself and says why",
+      () => closedCase(caseDir("closed")),
+    );
+    await check(
+      "three pages starting at once on a busy machine keep their programs; a reload keeps it too",
+      () => busyCase(caseDir("busy")),
+    );
     await check(
       "two pages entering 50 results each and the helper from a shell, on one list at once: nothing lost",
       () => concurrentCase(caseDir("concurrent")),

@@ -3,17 +3,19 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "http_client.h"
 #include "play/server.h"
 #include "play/setup.h"
 #include "temp_tree.h"
@@ -39,7 +41,7 @@ class PlayServerTest : public ::testing::Test {
     if (server_) Stop();
   }
 
-  void Start(int swf_version = 5, const std::string& mirror = "") {
+  void Start(int swf_version = 5, const std::string& mirror = "", bool network = false) {
     tree_.Write("disk/Quiz/quiz.swf", MovieBytes({swf_version, swf_version >= 6, 550, 400, 12}));
     ServerSettings settings;
     settings.exec.places.parent = tree_.root() + "/disk";
@@ -50,13 +52,17 @@ class PlayServerTest : public ::testing::Test {
     settings.movie_name = "quiz.swf";
     settings.header = {swf_version, swf_version >= 6, 550, 400, 12};
     settings.runtime_dir = tree_.root() + "/runtime";
-    settings.token = std::string(32, 'a');
-    settings.heartbeat_timeout = heartbeat_timeout_;
+    settings.token = kToken;
+    settings.network = network;
+    settings.silence = silence_;
+    settings.after_close = after_close_;
     system_ = MakeSystemPlatform(0, nullptr);
     server_ = std::make_unique<PlayServer>(settings, *system_);
-    port_ = server_->Bind(0);
+    BindError error = BindError::kOther;
+    port_ = server_->Bind(0, error);
     ASSERT_GT(port_, 0);
-    running_ = std::async(std::launch::async, [this] { server_->Run(); });
+    EXPECT_EQ(error, BindError::kNone);
+    running_ = std::async(std::launch::async, [this] { EXPECT_TRUE(server_->Run()); });
   }
 
   // Waits (bounded) for the server to end by itself.
@@ -69,32 +75,37 @@ class PlayServerTest : public ::testing::Test {
   }
 
   std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string Path(const std::string& rest) const {
-    return "/" + std::string(32, 'a') + "/" + rest;
+  // The cookie the page got when it signed in.
+  std::string Cookie() const { return "swfhelper-" + std::to_string(port_) + "=" + kToken; }
+
+  // A GET as the signed-in page makes it.
+  HttpAnswer Get(const std::string& path, HttpHeaders headers = {}) {
+    headers.emplace_back("Cookie", Cookie());
+    return HttpRequest(port_, "GET", path, headers);
   }
 
-  httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    client.set_read_timeout(kBound);
-    return client;
+  // A POST as the signed-in page makes it (its Origin, its cookie).
+  HttpAnswer Post(const std::string& path, const std::string& body) {
+    return HttpRequest(port_, "POST", path,
+                       {{"Origin", Origin()},
+                        {"Cookie", Cookie()},
+                        {"Content-Type", "application/x-www-form-urlencoded"}},
+                       body);
   }
-
-  httplib::Result Get(const std::string& rest) { return Client().Get(Path(rest).c_str()); }
 
   Json Exec(const std::string& line) {
-    httplib::Params form = {{"line", line}};
-    const httplib::Result result =
-        Client().Post(Path("exec").c_str(), {{"Origin", Origin()}}, form);
-    EXPECT_TRUE(result);
-    if (!result) return Json();
-    EXPECT_EQ(result->status, 200) << result->body;
-    EXPECT_EQ(result->get_header_value("Cache-Control"), "no-store");
-    return Json::parse(result->body);
+    const HttpAnswer answer = Post("/exec", FormBody({{"line", line}}));
+    EXPECT_TRUE(answer.received);
+    if (!answer.received) return Json();
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.Header("cache-control"), "no-store");
+    return Json::parse(answer.body);
   }
 
+  static inline const std::string kToken = std::string(31, 'a') + "b";
   TempTree tree_;
-  std::chrono::milliseconds heartbeat_timeout_{30000};
+  std::chrono::milliseconds silence_{std::chrono::minutes(5)};
+  std::chrono::milliseconds after_close_{std::chrono::seconds(30)};
   std::unique_ptr<Platform> system_;
   std::unique_ptr<PlayServer> server_;
   std::future<void> running_;
@@ -127,47 +138,119 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
   Start();
   tree_.Write("disk/Quiz/liste.txt", "&n1=x\r\n");
   tree_.Write("disk/Quizconfig.dat", "&k=v\r\n");
-  const httplib::Result session = Get("session");
-  ASSERT_TRUE(session);
-  EXPECT_EQ(session->status, 200);
-  EXPECT_EQ(Json::parse(session->body),
+  tree_.Write("disk/Quiz/seite.html", "<script>fetch('/exec')</script>");
+  const HttpAnswer session = Get("/session");
+  EXPECT_EQ(session.status, 200);
+  EXPECT_EQ(Json::parse(session.body),
             Json::parse(R"({"movie": "files/Quiz/quiz.swf", "base": "files/Quiz/",
                             "title": "quiz.swf", "swfVersion": 5, "width": 550, "height": 400,
                             "frameRate": 12.0})"));
+  const std::string sandbox = "sandbox";
   const struct {
-    std::string rest;
+    std::string path;
     int status;
     std::string body;
     std::string type;
+    std::string policy;  // Content-Security-Policy
   } cases[] = {
-      {"files/Quiz/liste.txt", 200, "&n1=x\r\n", "text/plain"},
-      {"files/Quizconfig.dat", 200, "&k=v\r\n", "application/octet-stream"},
-      {"files/Quiz/quiz.swf", 200, tree_.Read("disk/Quiz/quiz.swf"),
-       "application/x-shockwave-flash"},
-      {"ruffle/ruffle.js", 200, "// runtime" + std::string(4000, ' '),
-       "text/javascript; charset=utf-8"},
-      {"ruffle/core.wasm", 200, tree_.Read("runtime/core.wasm"), "application/wasm"},
-      {"ruffle/../disk/other.txt", 404, "", ""},
-      {"ruffle/.hidden", 404, "", ""},
-      {"files/Quiz/", 404, "", ""},
-      {"files/Quiz/%2e%2e%2fother.txt", 404, "", ""},
-      {"files/Quiz/../other.txt", 404, "", ""},
-      {"files/Quiz/up/other.txt", 404, "", ""},
-      {"files/other.txt", 404, "", ""},
-      {"nothing", 404, "", ""},
+      {"/files/Quiz/liste.txt", 200, "&n1=x\r\n", "text/plain", sandbox},
+      {"/files/Quizconfig.dat", 200, "&k=v\r\n", "application/octet-stream", sandbox},
+      {"/files/Quiz/quiz.swf", 200, tree_.Read("disk/Quiz/quiz.swf"),
+       "application/x-shockwave-flash", sandbox},
+      // An HTML file of the folder never runs script under the server's origin.
+      {"/files/Quiz/seite.html", 200, tree_.Read("disk/Quiz/seite.html"),
+       "text/html; charset=utf-8", sandbox},
+      {"/ruffle/ruffle.js", 200, "// runtime" + std::string(4000, ' '),
+       "text/javascript; charset=utf-8", ""},
+      {"/ruffle/core.wasm", 200, tree_.Read("runtime/core.wasm"), "application/wasm", ""},
+      {"/page/heartbeat.js", 200, "", "text/javascript; charset=utf-8", ""},
+      {"/ruffle/../disk/other.txt", 404, "", "", ""},
+      {"/ruffle/.hidden", 404, "", "", ""},
+      {"/files/Quiz/", 404, "", "", ""},
+      {"/files/Quiz/%2e%2e%2fother.txt", 404, "", "", ""},
+      {"/files/Quiz/../other.txt", 404, "", "", ""},
+      {"/files/Quiz/up/other.txt", 404, "", "", ""},
+      {"/files/other.txt", 404, "", "", ""},
+      {"/page/index.html", 404, "", "", ""},
+      {"/nothing", 404, "", "", ""},
+      {"/" + kToken + "/session", 404, "", "", ""},
   };
   for (const auto& c : cases) {
     // As a browser asks; on the loopback interface compressing costs time and saves nothing.
-    const httplib::Result result =
-        Client().Get(Path(c.rest).c_str(), {{"Accept-Encoding", "gzip, deflate, br"}});
-    ASSERT_TRUE(result) << c.rest;
-    EXPECT_EQ(result->get_header_value("Content-Encoding"), "") << c.rest;
-    EXPECT_EQ(result->status, c.status) << c.rest;
-    EXPECT_EQ(result->get_header_value("Cache-Control"), "no-store") << c.rest;
+    const HttpAnswer answer = Get(c.path, {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(answer.received) << c.path;
+    EXPECT_EQ(answer.Header("content-encoding"), "") << c.path;
+    EXPECT_EQ(answer.status, c.status) << c.path << answer.body;
+    EXPECT_EQ(answer.Header("cache-control"), "no-store") << c.path;
+    EXPECT_EQ(answer.Header("x-content-type-options"), "nosniff") << c.path;
+    EXPECT_EQ(answer.Header("referrer-policy"), "no-referrer") << c.path;
     if (c.status == 200) {
-      EXPECT_EQ(result->body, c.body) << c.rest;
-      EXPECT_EQ(result->get_header_value("Content-Type"), c.type) << c.rest;
+      if (!c.body.empty()) {
+        EXPECT_EQ(answer.body, c.body) << c.path;
+      }
+      EXPECT_EQ(answer.Header("content-type"), c.type) << c.path;
+      EXPECT_EQ(answer.Header("content-security-policy"), c.policy) << c.path;
+    } else {
+      EXPECT_EQ(answer.body, "Nicht gefunden\n") << c.path;
     }
+  }
+}
+
+// The token signs a browser in once it has it: the page at /TOKEN/ sets a cookie the page's
+// script cannot read and other sites' requests do not carry; every other request needs the
+// cookie. The page itself carries its policy.
+TEST_F(PlayServerTest, TheTokenAddressSignsInWithACookieThatEveryRequestNeeds) {
+  Start();
+  const HttpAnswer signed_in = HttpRequest(port_, "GET", "/" + kToken + "/");
+  EXPECT_EQ(signed_in.status, 200);
+  EXPECT_EQ(signed_in.Header("set-cookie"), "swfhelper-" + std::to_string(port_) + "=" + kToken +
+                                                "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_NE(signed_in.body.find("<script src=\"/page/play.js\""), std::string::npos);
+  const std::string policy = signed_in.Header("content-security-policy");
+  for (const std::string part :
+       {"default-src 'none'", "script-src 'self' 'wasm-unsafe-eval';", "connect-src 'self';",
+        "frame-ancestors 'none'", "form-action 'none'"}) {
+    EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+  }
+  EXPECT_EQ(policy.find("unsafe-eval'"), policy.find("wasm-unsafe-eval'") + 5) << policy;
+  EXPECT_EQ(policy.find("http:"), std::string::npos) << policy;
+  // The page without the token is the same page, and signs nobody in.
+  const HttpAnswer page = HttpRequest(port_, "GET", "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, signed_in.body);
+  EXPECT_EQ(page.Header("set-cookie"), "");
+
+  const std::string port = std::to_string(port_);
+  const struct {
+    std::string what;
+    std::string cookie;
+    int status;
+  } cases[] = {
+      {"no cookie", "", 403},
+      {"wrong token", "swfhelper-" + port + "=" + std::string(32, 'a'), 403},
+      {"token of one letter less", "swfhelper-" + port + "=" + kToken.substr(1), 403},
+      {"cookie of another port", "swfhelper-1=" + kToken, 403},
+      {"right cookie among others", "a=b; swfhelper-" + port + "=" + kToken + "; c=d", 200},
+  };
+  for (const auto& c : cases) {
+    HttpHeaders headers;
+    if (!c.cookie.empty()) headers.emplace_back("Cookie", c.cookie);
+    EXPECT_EQ(HttpRequest(port_, "GET", "/session", headers).status, c.status) << c.what;
+    EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/quiz.swf", headers).status, c.status)
+        << c.what;
+  }
+}
+
+// --network lets the page load pictures, sounds and data from other hosts; script still comes only
+// from the server.
+TEST_F(PlayServerTest, NetworkWidensWhatThePageMayLoadButNotItsScript) {
+  Start(5, "", true);
+  const std::string policy = HttpRequest(port_, "GET", "/").Header("content-security-policy");
+  for (const std::string part :
+       {"connect-src 'self' http: https:", "img-src 'self' data: blob: http: https:",
+        "media-src 'self' data: blob: http: https:", "script-src 'self' 'wasm-unsafe-eval';",
+        "frame-ancestors 'none'"}) {
+    EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
   }
 }
 
@@ -175,69 +258,87 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
   Start();
   const auto before = tree_.Snapshot();
   const std::string line = "line=swfhelper.exe%09hs_eintrag%09%2Fliste.txt%09Anna%095";
-  const std::string token_path = Path("exec");
-  const std::string wrong = "/" + std::string(31, 'a') + "b/exec";
-  const std::string own_host = "127.0.0.1:" + std::to_string(port_);
+  const std::string cookie = Cookie();
+  const std::string port = std::to_string(port_);
   const struct {
     std::string what;
     std::string method;
     std::string path;
-    httplib::Headers headers;
+    HttpHeaders headers;
     std::string body;
     int status;
   } cases[] = {
-      {"no token", "POST", "/exec", {{"Origin", Origin()}}, line, 403},
-      {"no token, root", "GET", "/", {}, "", 403},
-      {"wrong token", "POST", wrong, {{"Origin", Origin()}}, line, 403},
-      {"token as a query",
+      {"no cookie", "POST", "/exec", {{"Origin", Origin()}}, line, 403},
+      {"token in the path", "POST", "/" + kToken + "/exec", {{"Origin", Origin()}}, line, 404},
+      {"token as a query", "POST", "/exec?" + kToken, {{"Origin", Origin()}}, line, 403},
+      {"wrong cookie",
        "POST",
-       "/exec?" + std::string(32, 'a'),
-       {{"Origin", Origin()}},
+       "/exec",
+       {{"Origin", Origin()}, {"Cookie", "swfhelper-" + port + "=" + std::string(32, 'a')}},
        line,
        403},
       {"foreign Host",
        "POST",
-       token_path,
-       {{"Origin", Origin()}, {"Host", "evil.example:" + std::to_string(port_)}},
+       "/exec",
+       {{"Origin", Origin()}, {"Cookie", cookie}, {"Host", "evil.example:" + port}},
        line,
        403},
-      {"Host without port", "GET", Path("session"), {{"Host", "127.0.0.1"}}, "", 403},
-      {"localhost Host",
+      {"Host without port",
        "GET",
-       Path("session"),
-       {{"Host", "localhost:" + std::to_string(port_)}},
+       "/session",
+       {{"Cookie", cookie}, {"Host", "127.0.0.1"}},
        "",
        403},
-      {"foreign Origin", "POST", token_path, {{"Origin", "http://evil.example"}}, line, 403},
-      {"foreign Origin, GET", "GET", Path("session"), {{"Origin", "null"}}, "", 403},
-      {"Origin of another port", "POST", token_path, {{"Origin", "http://127.0.0.1:1"}}, line, 403},
-      {"POST without Origin", "POST", token_path, {}, line, 403},
+      {"localhost Host",
+       "GET",
+       "/session",
+       {{"Cookie", cookie}, {"Host", "localhost:" + port}},
+       "",
+       403},
+      {"foreign Origin",
+       "POST",
+       "/exec",
+       {{"Origin", "http://evil.example"}, {"Cookie", cookie}},
+       line,
+       403},
+      {"foreign Origin, GET", "GET", "/session", {{"Origin", "null"}, {"Cookie", cookie}}, "", 403},
+      {"Origin of another port",
+       "POST",
+       "/exec",
+       {{"Origin", "http://127.0.0.1:1"}, {"Cookie", cookie}},
+       line,
+       403},
+      {"POST without Origin", "POST", "/exec", {{"Cookie", cookie}}, line, 403},
       {"oversized body",
        "POST",
-       token_path,
-       {{"Origin", Origin()}},
+       "/exec",
+       {{"Origin", Origin()}, {"Cookie", cookie}},
        line + "&pad=" + std::string(70000, 'x'),
        413},
-      {"PUT", "PUT", token_path, {{"Origin", Origin()}}, line, 405},
-      {"DELETE", "DELETE", Path("files/Quiz/quiz.swf"), {}, "", 405},
-      {"GET of exec", "GET", token_path + "?" + line, {}, "", 405},
-      {"POST to a file", "POST", Path("files/Quiz/liste.txt"), {{"Origin", Origin()}}, line, 405},
-      {"exec without its field", "POST", token_path, {{"Origin", Origin()}}, "lines=x", 400},
+      {"PUT", "PUT", "/exec", {{"Origin", Origin()}, {"Cookie", cookie}}, line, 405},
+      {"DELETE", "DELETE", "/files/Quiz/quiz.swf", {{"Cookie", cookie}}, "", 405},
+      {"GET of exec", "GET", "/exec?" + line, {{"Cookie", cookie}}, "", 405},
+      {"POST to a file",
+       "POST",
+       "/files/Quiz/liste.txt",
+       {{"Origin", Origin()}, {"Cookie", cookie}},
+       line,
+       405},
+      {"exec without its field",
+       "POST",
+       "/exec",
+       {{"Origin", Origin()}, {"Cookie", cookie}},
+       "lines=x",
+       400},
   };
   for (const auto& c : cases) {
-    httplib::Request request;
-    request.method = c.method;
-    request.path = c.path;
-    request.headers = c.headers;
-    request.body = c.body;
-    if (!c.body.empty()) request.set_header("Content-Type", "application/x-www-form-urlencoded");
-    httplib::Client client = Client();
-    const httplib::Result result = client.send(request);
-    ASSERT_TRUE(result) << c.what;
-    EXPECT_EQ(result->status, c.status) << c.what;
+    HttpHeaders headers = c.headers;
+    if (!c.body.empty()) headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    const HttpAnswer answer = HttpRequest(port_, c.method, c.path, headers, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
   }
   EXPECT_EQ(tree_.Snapshot(), before);
-  // The same request with the token and its Origin does write.
+  // The same request with the cookie and its Origin does write.
   EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t/liste.txt\tAnna\t5")["exitCode"], 0);
   EXPECT_NE(tree_.Snapshot(), before);
 }
@@ -274,9 +375,7 @@ TEST_F(PlayServerTest, CarriesOutTheHelpersCommandsInTheMoviesBytes) {
     EXPECT_EQ(list.find("&n1=" + name + "&p1=420&"), 0u) << list;
     EXPECT_NE(list.find("\r\n&n2=Anna Maria&p2=5&"), std::string::npos) << list;
     EXPECT_EQ(tree_.Read("disk/Quizconfig.dat"), "&farbe=" + green);
-    const httplib::Result served = Get("files/Quiz/liste.txt");
-    ASSERT_TRUE(served);
-    EXPECT_EQ(served->body, list);
+    EXPECT_EQ(Get("/files/Quiz/liste.txt").body, list);
 
     // A bad number: the helper's German message, with the text as typed, nothing changed.
     const Json bad = Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tX\tgr\xC3\xBCn");
@@ -336,63 +435,34 @@ TEST_F(PlayServerTest, AReadOnlyFolderWritesToTheDataFolderKeepingTheShippedList
   const std::string config = tree_.Read("data/Quizconfig.dat");
   EXPECT_NE(config.find("&alt=1"), std::string::npos) << config;
   EXPECT_NE(config.find("&neu=2"), std::string::npos) << config;
-  const httplib::Result served = Get("files/Quiz/liste.txt");
-  ASSERT_TRUE(served);
-  EXPECT_EQ(served->body, list);
-  const httplib::Result served_config = Get("files/Quizconfig.dat");
-  ASSERT_TRUE(served_config);
-  EXPECT_EQ(served_config->body, config);
+  EXPECT_EQ(Get("/files/Quiz/liste.txt").body, list);
+  EXPECT_EQ(Get("/files/Quizconfig.dat").body, config);
   // The movie's side is as it was.
   auto disk_after = tree_.Snapshot();
   std::erase_if(disk_after, [](const auto& entry) { return entry.first.rfind("data", 0) == 0; });
   EXPECT_EQ(disk_after, disk_before);
 }
 
-// Opens a connection to the server and sends `bytes` (maybe an unfinished request).
-int SendRaw(int port, const std::string& bytes) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  if (!bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  return fd;
-}
-
-// What the server answers on `fd` until it closes it (bounded by the server's own timeouts).
-std::string ReadAll(int fd) {
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
-  close(fd);
-  return answer;
-}
-
 TEST_F(PlayServerTest, KeepsServingThroughMalformedAndSlowRequests) {
   Start();
   const auto before = tree_.Snapshot();
-  const std::string token = std::string(32, 'a');
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
-  // Slow clients: fewer than the server's threads, each holding one with an unfinished request.
+  const std::string cookie = "Cookie: " + Cookie() + "\r\n";
+  // Slow clients, each with an unfinished request.
   std::vector<int> slow;
-  for (int i = 0; i < 5; ++i)
-    slow.push_back(SendRaw(port_, "POST /" + token + "/exec HTTP/1.1\r\n"));
+  for (int i = 0; i < 40; ++i) slow.push_back(SendRaw(port_, "POST /exec HTTP/1.1\r\n"));
   const std::string malformed[] = {
       "\r\n\r\n",
       "GARBAGE\r\n\r\n",
       "GET\r\n\r\n",
       "GET / HTTP/9.9\r\n\r\n",
-      "GET /" + token + "/session HTTP/1.1\r\n" + std::string(20000, 'X') + "\r\n\r\n",
-      "POST /" + token + "/exec HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n",
-      "POST /" + token + "/exec HTTP/1.1\r\n" + host +
+      "GET /session HTTP/1.1\r\n" + host + cookie + std::string(20000, 'X') + "\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + cookie + "Content-Length: -5\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + cookie +
           "Transfer-Encoding: chunked\r\nOrigin: http://x\r\n\r\nzz\r\n",
-      "POST /" + token + "/exec HTTP/1.1\r\n" + host + "Content-Length: 99999999999\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + cookie + "Content-Length: 99999999999\r\n\r\n",
       std::string("GET /\0\0\0 HTTP/1.1\r\n\r\n", 22),
-      "GET /" + token + "/files/Quiz/%zz HTTP/1.1\r\n" + host + "\r\n",
+      "GET /files/Quiz/%zz HTTP/1.1\r\n" + host + cookie + "\r\n",
   };
   for (int round = 0; round < 4; ++round) {
     std::vector<int> fds;
@@ -409,15 +479,207 @@ TEST_F(PlayServerTest, KeepsServingThroughMalformedAndSlowRequests) {
     }
   }
   // While the slow ones still hold their connections, a good request is served.
-  const httplib::Result session = Get("session");
-  ASSERT_TRUE(session);
-  EXPECT_EQ(session->status, 200);
+  EXPECT_EQ(Get("/session").status, 200);
   EXPECT_EQ(Exec("swfhelper.exe\ths_reset\t/liste.txt")["exitCode"], 0);
   for (int fd : slow) close(fd);
   auto after = tree_.Snapshot();
   after.erase("disk/Quiz/liste.txt");
   after.erase("disk/Quiz/.liste.txt.swfhelper-lock");
   EXPECT_EQ(after, before);
+}
+
+// Many ranges in one request get the whole file once, never the file many times over.
+TEST_F(PlayServerTest, ARequestForManyRangesGetsTheFileOnce) {
+  Start();
+  const std::string file = tree_.Read("runtime/ruffle.js");
+  std::string ranges = "bytes=0-" + std::to_string(file.size() - 1);
+  for (int i = 0; i < 1000; ++i) ranges += ",0-" + std::to_string(file.size() - 1);
+  for (const std::string& path :
+       {std::string("/ruffle/ruffle.js"), std::string("/files/Quiz/quiz.swf")}) {
+    const HttpAnswer answer = Get(path, {{"Range", ranges}});
+    ASSERT_TRUE(answer.received) << path;
+    EXPECT_EQ(answer.status, 200) << path;
+    EXPECT_EQ(answer.body, path[1] == 'r' ? file : tree_.Read("disk/Quiz/quiz.swf")) << path;
+  }
+}
+
+// The resident memory of this process (the server runs in it), in bytes.
+size_t ResidentBytes(const char* field = "VmRSS:") {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      kib = std::strtoull(line + std::strlen(field), nullptr, 10);
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// Sends `start`, then `piece` again and again, up to `limit` bytes in all, until the server closes
+// the connection; returns how many bytes it took.
+size_t Flood(int port, const std::string& start, const std::string& piece, size_t limit) {
+  const int fd = SendRaw(port, start);
+  if (fd < 0) return limit;
+  timeval wait{30, 0};  // a server that neither reads nor closes ends the flood too (and fails it)
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  size_t sent = start.size();
+  while (sent < limit) {
+    const ssize_t n = send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  if (sent >= limit) sent = limit;
+  close(fd);
+  return sent;
+}
+
+// Floods of headers, one endless header line, bodies sent in chunks or announced too long: each
+// ends with the connection closed long before it is read whole, and the server's memory stays
+// bounded and drops back.
+TEST_F(PlayServerTest, FloodsAndLongBodiesAreCutOffAndMemoryStaysBounded) {
+  Start();
+  constexpr size_t kFlood = 100u << 20;
+  // What loopback sockets buffer between the two ends, and then some.
+  constexpr size_t kAccepted = 32u << 20;
+  const std::string head = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\nCookie: " + Cookie() +
+                           "\r\nOrigin: " + Origin() + "\r\n";
+  const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+  const struct {
+    std::string what;
+    std::string start;
+    std::string piece;
+  } cases[] = {
+      {"4 KB header lines", "GET /session HTTP/1.1\r\n" + head,
+       "X-Pad: " + std::string(4096, 'p') + "\r\n"},
+      {"one long header line",
+       "GET /session HTTP/1.1\r\n" + head + "X-Long: ", std::string(65536, 'l')},
+      {"a long request line", "GET /files/", std::string(65536, 'u')},
+      {"a chunked exec body",
+       "POST /exec HTTP/1.1\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n", chunk},
+      {"an announced long exec body",
+       "POST /exec HTTP/1.1\r\n" + head + "Content-Length: " + std::to_string(kFlood) + "\r\n\r\n",
+       std::string(65536, 'b')},
+  };
+  const size_t before = ResidentBytes();
+  for (const auto& c : cases) {
+    EXPECT_LT(Flood(port_, c.start, c.piece, kFlood), kAccepted) << c.what;
+  }
+  // Several at once.
+  std::vector<std::future<size_t>> floods;
+  for (int i = 0; i < 8; ++i) {
+    floods.push_back(std::async(std::launch::async, [&, i] {
+      const auto& c = cases[i % std::size(cases)];
+      return Flood(port_, c.start, c.piece, kFlood);
+    }));
+  }
+  for (auto& flood : floods) EXPECT_LT(flood.get(), kAccepted);
+  const size_t peak = ResidentBytes("VmHWM:");
+  EXPECT_LT(peak, before + (48u << 20)) << "before " << before;
+  EXPECT_EQ(Exec("swfhelper.exe\ths_reset\t/liste.txt")["exitCode"], 0);
+  EXPECT_LT(ResidentBytes(), before + (16u << 20)) << "before " << before;
+}
+
+// 500 connections from another process, half of them idle and half sending a header line now
+// and then: the page still loads and every exec is answered before its client gives up after
+// a second.
+TEST_F(PlayServerTest, FiveHundredSlowAndIdleConnectionsDoNotHoldUpThePage) {
+  Start();
+  const std::string script = R"(
+import socket, sys, time
+port = int(sys.argv[1])
+held = []
+for i in range(500):
+    s = socket.create_connection(("127.0.0.1", port))
+    if i % 2:
+        s.sendall(b"POST /exec HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port)
+    held.append(s)
+print("ready", flush=True)
+end = time.monotonic() + 90
+while time.monotonic() < end:
+    if sys.stdin.readable() and __import__("select").select([sys.stdin], [], [], 1)[0]:
+        break
+    for s in held[1::2]:
+        try:
+            s.sendall(b"X-Slow: 1\r\n")
+        except OSError:
+            pass
+)";
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  const std::string port = std::to_string(port_);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[1]);
+    close(from_child[0]);
+    execl("/usr/bin/python3", "python3", "-c", script.c_str(), port.c_str(), nullptr);
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  std::string said;
+  char buffer[64];
+  for (ssize_t got; said.find("ready\n") == std::string::npos &&
+                    (got = read(from_child[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<size_t>(got));
+  }
+  ASSERT_NE(said.find("ready\n"), std::string::npos) << said;
+
+  EXPECT_EQ(Get("/ruffle/core.wasm").status, 200);
+  EXPECT_EQ(Get("/session").status, 200);
+  // Execs one after another, each given up after one second without an answer; on a busy
+  // machine a few may be late, but answers must keep coming.
+  int answered = 0;
+  int late = 0;
+  for (int i = 0; answered < 10 && i < 60; ++i) {
+    const HttpAnswer answer = HttpRequest(
+        port_, "POST", "/exec",
+        {{"Origin", Origin()},
+         {"Cookie", Cookie()},
+         {"Content-Type", "application/x-www-form-urlencoded"}},
+        FormBody({{"line", "swfhelper.exe\ths_eintrag\t/liste.txt\tA\t" + std::to_string(i)}}),
+        1000);
+    if (answer.received && answer.status == 200) {
+      ++answered;
+    } else {
+      ++late;
+    }
+  }
+  EXPECT_EQ(answered, 10) << late << " execs unanswered within a second";
+  close(to_child[1]);
+  close(from_child[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+TEST_F(PlayServerTest, APortAlreadyTakenIsNotSharedWithAnotherServer) {
+  Start();
+  ServerSettings settings;
+  settings.token = kToken;
+  PlayServer second(settings, *system_);
+  BindError error = BindError::kNone;
+  EXPECT_EQ(second.Bind(port_, error), -1);
+  EXPECT_EQ(error, BindError::kPortTaken);
+  // A port held by any other program's socket too.
+  const int other = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(other, 1), 0);
+  ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  PlayServer third(settings, *system_);
+  EXPECT_EQ(third.Bind(ntohs(address.sin_port), error), -1);
+  EXPECT_EQ(error, BindError::kPortTaken);
+  close(other);
+  // The first one still answers every request itself.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Get("/session").status, 200);
 }
 
 // The list keeps 100 places: two pages enter 45 results each and the helper run from a shell 10,
@@ -428,18 +690,12 @@ TEST_F(PlayServerTest, TwoPagesAndTheHelperAtOnceLoseNothing) {
   constexpr int kPerPage = 45;
   constexpr int kShell = 10;
   const auto page = [this](char who, int base) {
-    httplib::Client client = Client();
-    client.set_keep_alive(true);
     int failures = 0;
     for (int i = 0; i < kPerPage; ++i) {
-      const httplib::Params form = {
-          {"line", std::string("swfhelper.exe\ths_eintrag\t/liste.txt\t") + who +
-                       std::to_string(i) + "\t" + std::to_string(base + i)}};
-      const httplib::Result result =
-          client.Post(Path("exec").c_str(), {{"Origin", Origin()}}, form);
-      if (!result || result->status != 200 || Json::parse(result->body)["exitCode"] != 0) {
-        ++failures;
-      }
+      const std::string line = std::string("swfhelper.exe\ths_eintrag\t/liste.txt\t") + who +
+                               std::to_string(i) + "\t" + std::to_string(base + i);
+      const HttpAnswer answer = Post("/exec", FormBody({{"line", line}}));
+      if (answer.status != 200 || Json::parse(answer.body)["exitCode"] != 0) ++failures;
     }
     return failures;
   };
@@ -471,22 +727,30 @@ TEST_F(PlayServerTest, TwoPagesAndTheHelperAtOnceLoseNothing) {
   for (int i = 0; i < kShell; ++i) EXPECT_TRUE(kept("S" + std::to_string(i), 3000 + i)) << i;
 }
 
-TEST_F(PlayServerTest, EndsOnQuitAndWhenThePageIsGone) {
+TEST_F(PlayServerTest, EndsOnQuitAndWhenThePagesAreDone) {
   Start();
-  const httplib::Result quit = Client().Post(Path("quit").c_str(), {{"Origin", Origin()}}, "",
-                                             "application/x-www-form-urlencoded");
-  ASSERT_TRUE(quit);
-  EXPECT_EQ(quit->status, 204);
+  const HttpAnswer quit = Post("/quit", "");
+  EXPECT_EQ(quit.status, 204);
   ASSERT_TRUE(Ended());
   EXPECT_EQ(server_->EndReason(), "Der Film hat das Programm beendet.");
   server_.reset();
 
-  heartbeat_timeout_ = std::chrono::milliseconds(300);
+  // Every page said it was closed, and none came back.
+  after_close_ = std::chrono::milliseconds(300);
   Start();
-  const httplib::Result beat = Client().Post(Path("heartbeat").c_str(), {{"Origin", Origin()}}, "",
-                                             "application/x-www-form-urlencoded");
-  ASSERT_TRUE(beat);
-  EXPECT_EQ(beat->status, 204);
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  EXPECT_EQ(Post("/heartbeat", "page=zwei").status, 204);
+  EXPECT_EQ(Post("/closed", "page=eins").status, 204);
+  EXPECT_EQ(Post("/closed", "page=zwei").status, 204);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(server_->EndReason(), "Keine Seite mehr offen.");
+  server_.reset();
+
+  // A page that vanished without a word: a long silence.
+  silence_ = std::chrono::milliseconds(300);
+  Start();
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  EXPECT_EQ(Post("/heartbeat", "").status, 400);
   ASSERT_TRUE(Ended());
   EXPECT_EQ(server_->EndReason(), "Keine Seite mehr offen.");
   server_.reset();

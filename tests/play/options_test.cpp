@@ -9,7 +9,8 @@ TEST(ParseOptions, ReadsEveryOption) {
   std::string error;
   const std::optional<Options> options = ParseOptions(
       {"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
-       "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home", "quiz.swf"},
+       "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home", "--network",
+       "quiz.swf"},
       error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 8080);
@@ -17,6 +18,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_EQ(options->data_dir, "/d");
   EXPECT_EQ(options->helper_names, (std::vector<std::string>{"quiz.exe", "tool"}));
   EXPECT_TRUE(options->codepage);
+  EXPECT_TRUE(options->network);
   EXPECT_EQ(options->runtime_dir, "/r");
   EXPECT_TRUE(options->allow_home);
   EXPECT_EQ(options->movie, "quiz.swf");
@@ -27,6 +29,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_EQ(plain->port, 0);
   EXPECT_TRUE(plain->open_browser);
   EXPECT_FALSE(plain->allow_home);
+  EXPECT_FALSE(plain->network);
 }
 
 TEST(ParseOptions, RefusesWrongCommandLines) {

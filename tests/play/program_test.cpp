@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "http_client.h"
 #include "play/places.h"
 #include "temp_tree.h"
 #include "test_movie.h"
@@ -309,6 +312,191 @@ TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAlone) {
     EXPECT_EQ(info.st_uid, kVictim) << dir;
     EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
   }
+}
+
+// The port in the program's "Adresse: http://127.0.0.1:PORT/..." line.
+int PortIn(const std::string& output) {
+  const std::string before = "Adresse: http://127.0.0.1:";
+  const size_t at = output.find(before);
+  return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + before.size());
+}
+
+// Ends a child that a failed assertion left running (a test that returns early).
+struct KillOnExit {
+  pid_t pid;
+  ~KillOnExit() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+int Finish(const Child& child, std::string& output) {
+  ReadToEnd(child.out, output);
+  close(child.out);
+  int status = 0;
+  if (waitpid(child.pid, &status, 0) != child.pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, APortAlreadyTakenIsSaid) {
+  TempTree tree;
+  tree.Write("Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+  tree.Write("runtime/ruffle.js", "");
+  const std::vector<std::string> args = {"--no-browser", "--runtime", tree.root() + "/runtime"};
+  std::vector<std::string> first_args = args;
+  first_args.push_back(tree.root() + "/Quiz/quiz.swf");
+  const Child first = Start(first_args, false);
+  KillOnExit first_guard{first.pid};
+  std::string output;
+  ASSERT_TRUE(ReadUntil(first.out, "Beenden mit Strg+C\n", output)) << output;
+  const int port = PortIn(output);
+  ASSERT_GT(port, 0) << output;
+  std::vector<std::string> second_args = args;
+  second_args.insert(second_args.end(),
+                     {"--port", std::to_string(port), tree.root() + "/Quiz/quiz.swf"});
+  const Child second = Start(second_args, false);
+  KillOnExit second_guard{second.pid};
+  std::string second_output;
+  EXPECT_EQ(Finish(second, second_output), 1) << second_output;
+  second_guard.pid = -1;
+  EXPECT_EQ(second_output, "swfhelper-play: Port " + std::to_string(port) + " ist belegt.\n");
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Finish(first, output), 0) << output;
+  first_guard.pid = -1;
+}
+
+// Another user of the machine watches every process's command line and environment while the
+// program starts and opens the browser, reads every file named there that it may, and tries
+// whatever looks like a secret or an address: nothing it finds signs it in.
+TEST(Program, AnotherUserWatchingEveryProcessFindsNothingThatSignsIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to watch as another user";
+  TempTree tree;
+  chmod(tree.root().c_str(), 0755);
+  tree.Write("Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+  tree.Write("runtime/ruffle.js", "");
+  tree.Write("home/.keep", "");
+  chmod((tree.root() + "/home").c_str(), 0755);
+  // The opener stays (as a slow desktop's does) until the watcher is done.
+  tree.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + tree.root() +
+                                 "/opened\"\n"
+                                 "i=0\nwhile [ ! -e \"" +
+                                 tree.root() +
+                                 "/done\" ] && [ $i -lt 1200 ]; do\n"
+                                 "  sleep 0.05; i=$((i+1))\ndone\n");
+  chmod((tree.root() + "/bin/xdg-open").c_str(), 0755);
+  const std::string home = tree.root() + "/home";
+  const std::string path = tree.root() + "/bin:/usr/bin:/bin";
+  StartAs as;
+  as.env = {{"HOME", home.c_str()}, {"PATH", path.c_str()}};
+  const Child program =
+      Start({"--runtime", tree.root() + "/runtime", tree.root() + "/Quiz/quiz.swf"}, as);
+  KillOnExit program_guard{program.pid};
+  std::string output;
+  ASSERT_TRUE(ReadUntil(program.out, "Beenden mit Strg+C\n", output)) << output;
+  const int port = PortIn(output);
+  ASSERT_GT(port, 0) << output;
+
+  const std::string watcher = R"py(
+import glob, json, os, re, socket, stat, sys, time
+port = int(sys.argv[1])
+seen, opener = set(), False
+deadline = time.monotonic() + 60
+while not opener and time.monotonic() < deadline:
+    for proc in glob.glob("/proc/[0-9]*"):
+        for name in ("cmdline", "environ"):
+            try:
+                data = open(proc + "/" + name, "rb").read()
+            except OSError:
+                continue
+            for part in data.split(b"\0"):
+                seen.add(part.decode("latin-1"))
+                opener = opener or part.endswith(b"/xdg-open")
+texts = set(seen)
+for text in seen:
+    for path in re.findall(r"/[^\s=:]+", text):
+        try:
+            info = os.stat(path)
+            if stat.S_ISREG(info.st_mode) and info.st_size < 1000000:
+                texts.add(open(path, encoding="latin-1").read())
+        except (OSError, ValueError):
+            pass
+everything = "\n".join(texts)
+secrets = set(re.findall(r"[0-9a-f]{32}", everything))
+paths = set(re.findall(r"http://127\.0\.0\.1:%d(/[^\s\"'<>]*)" % port, everything))
+def ask(method, path, cookie=None):
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    head = "%s %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nOrigin: http://127.0.0.1:%d\r\nConnection: close\r\n" % (method, path, port, port)
+    if cookie:
+        head += "Cookie: swfhelper-%d=%s\r\n" % (port, cookie)
+    if method == "POST":
+        head += "Content-Length: 0\r\n"
+    s.sendall((head + "\r\n").encode())
+    answer = b""
+    while True:
+        got = s.recv(65536)
+        if not got:
+            break
+        answer += got
+    s.close()
+    return answer.decode("latin-1")
+granted = []
+for secret in secrets:
+    for method, path, cookie in (("GET", "/" + secret + "/", None), ("GET", "/" + secret + "/session", None),
+                                 ("GET", "/session", secret), ("GET", "/" + secret + "/files/Quiz/quiz.swf", None)):
+        answer = ask(method, path, cookie)
+        if answer.startswith("HTTP/1.1 2") and ("Set-Cookie" in answer or "swfVersion" in answer or "FWS" in answer):
+            granted.append(path + " " + str(cookie))
+for path in paths:
+    answer = ask("GET", path)
+    if "Set-Cookie" in answer or "swfVersion" in answer:
+        granted.append(path)
+print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}))
+)py";
+  int from_watcher[2];
+  ASSERT_EQ(pipe(from_watcher), 0);
+  const std::string port_text = std::to_string(port);
+  const pid_t watcher_pid = fork();
+  if (watcher_pid == 0) {
+    dup2(from_watcher[1], 1);
+    close(from_watcher[0]);
+    execlp("setpriv", "setpriv", "--reuid=2001", "--regid=2001", "--clear-groups",
+           "/usr/bin/python3", "-c", watcher.c_str(), port_text.c_str(), nullptr);
+    _exit(127);
+  }
+  close(from_watcher[1]);
+  std::string report;
+  ReadToEnd(from_watcher[0], report);
+  close(from_watcher[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(watcher_pid, &status, 0), watcher_pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  const nlohmann::json seen = nlohmann::json::parse(report);
+  EXPECT_EQ(seen["opener"], true) << report;
+  EXPECT_EQ(seen["granted"], nlohmann::json::array()) << report;
+
+  // What the opener got: a page of the user's own, readable by nobody else, that leads on to the
+  // address the terminal shows (whose token does sign in).
+  const std::string opened = tree.Read("opened");
+  EXPECT_EQ(opened.rfind(tree.root() + "/home/swfhelper-play/", 0), 0u) << opened;
+  struct stat info {};
+  ASSERT_EQ(stat(opened.c_str(), &info), 0) << opened;
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const size_t at = output.find("Adresse: ") + 9;
+  const std::string address = output.substr(at, output.find('\n', at) - at);
+  std::ifstream page(opened);
+  const std::string page_text((std::istreambuf_iterator<char>(page)),
+                              std::istreambuf_iterator<char>());
+  EXPECT_NE(page_text.find("url=" + address + "\""), std::string::npos) << page_text;
+  const HttpAnswer signed_in = HttpRequest(port, "GET", address.substr(address.find('/', 7)));
+  EXPECT_NE(signed_in.Header("set-cookie"), "");
+  tree.Write("done", "");
+  // Still running (the watcher's tries ended nothing), and the page is gone with the program.
+  kill(program.pid, SIGTERM);
+  EXPECT_EQ(Finish(program, output), 0) << output;
+  program_guard.pid = -1;
+  EXPECT_NE(output.find("Beendet."), std::string::npos) << output;
+  EXPECT_NE(stat(opened.c_str(), &info), 0) << opened;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 "use strict";
 
 (() => {
-  const HEARTBEAT_MS = 5000;
   const NOTICE_MS = 8000;
 
   // The runtime starts the movie at once: no splash, no click-to-play, no unmute overlay (sound
@@ -44,7 +43,7 @@
   // Talking to the server (same origin: the browser adds the Origin header the server wants).
 
   function post(path, body = "") {
-    return fetch(path, { method: "POST", body, cache: "no-store", credentials: "same-origin" });
+    return fetch(`/${path}`, { method: "POST", body, cache: "no-store", credentials: "same-origin" });
   }
 
   // exec lines run one after the other, in the order the movie sent them, as a projector
@@ -80,55 +79,63 @@
     if (answer.notice) showNotice(answer.notice);
   }
 
-  // The heartbeat tells the server that the page is still open. Its timer runs in a worker:
-  // browsers slow a hidden tab's own timers down to one a minute, and the server would end.
-  let heartbeatTimer = null;
+  // The heartbeat tells the server that this page is still open; a worker sends it (see
+  // heartbeat.js). When it goes unanswered, the page says so but claims no more than it knows:
+  // the program may have ended, or be too busy to answer for a while.
+  const pageId = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
   let heartbeatWorker = null;
-  function heartbeat() {
-    post("heartbeat").then(
-      (response) => {
-        if (response.status === 403) programGone();
-      },
-      () => programGone(),
-    );
+  let silentBeats = 0;
+  function heartbeatAnswered({ ok }) {
+    silentBeats = ok ? 0 : silentBeats + 1;
+    const silent = silentBeats >= 2 && !ended;
+    const band = document.getElementById("stumm");
+    if (band.hidden === !silent) return;
+    band.hidden = !silent;
+    record(silent ? "silent" : "answering");
   }
 
   function startHeartbeat() {
-    heartbeat();
-    try {
-      const code = `setInterval(() => postMessage(0), ${HEARTBEAT_MS});`;
-      heartbeatWorker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
-      heartbeatWorker.onmessage = heartbeat;
-    } catch {
-      heartbeatTimer = setInterval(heartbeat, HEARTBEAT_MS);
-    }
+    heartbeatWorker = new Worker("/page/heartbeat.js");
+    heartbeatWorker.onmessage = (e) => heartbeatAnswered(e.data);
+    heartbeatWorker.postMessage(pageId);
   }
 
   function stopHeartbeat() {
     heartbeatWorker?.terminate();
-    clearInterval(heartbeatTimer);
+    heartbeatWorker = null;
   }
 
-  // The server ended without the movie asking (Ctrl+C, closed terminal): nothing would be saved.
-  function programGone() {
+  // A closed or reloaded page says so; the server ends once no page is left for a while.
+  addEventListener("pagehide", () => {
     if (ended) return;
-    record("gone");
-    end();
-  }
+    navigator.sendBeacon("/closed", new URLSearchParams({ page: pageId }));
+  });
 
+  // The page says the program ended only when the program said it would.
   async function quit() {
     if (ended) return;
+    let ok = false;
     try {
-      await post("quit");
+      ok = (await post("quit")).ok;
     } catch {
-      // The server may already be gone; the page ends all the same.
+      ok = false;
     }
-    end();
+    if (ok) {
+      end();
+      return;
+    }
+    record("quit", { error: true });
+    showBox({
+      icon: "error",
+      title: session?.title ?? "swfhelper-play",
+      text: "Das Programm lässt sich nicht beenden: swfhelper-play antwortet nicht.",
+    });
   }
 
   function end() {
     ended = true;
     stopHeartbeat();
+    document.getElementById("stumm").hidden = true;
     if (player) player.remove();
     player = null;
     document.getElementById("meldungen").replaceChildren();
@@ -300,8 +307,15 @@
   }
 
   async function start() {
+    // Signed in by the address with the token (the server set this page's cookie): the token
+    // leaves the address bar and the history, out of the movie's sight.
+    if (location.pathname !== "/") history.replaceState(null, "", "/");
     try {
-      const response = await fetch("session", { cache: "no-store" });
+      const response = await fetch("/session", { cache: "no-store" });
+      if (response.status === 403) {
+        fail("Diese Seite ist nicht angemeldet: die Adresse öffnen, die swfhelper-play im Terminal zeigt.");
+        return;
+      }
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
       session = await response.json();
     } catch (e) {
@@ -324,9 +338,9 @@
     try {
       await player.ruffle().load({
         ...RUNTIME_CONFIG,
-        url: new URL(session.movie, location.href).href,
-        base: new URL(session.base, location.href).href,
-        publicPath: new URL("ruffle/", location.href).href,
+        url: new URL(session.movie, location.origin + "/").href,
+        base: new URL(session.base, location.origin + "/").href,
+        publicPath: new URL("/ruffle/", location.origin).href,
       });
     } catch (e) {
       fail(`Der Film „${session.title}“ kann nicht abgespielt werden: ${e.message ?? e}`);
