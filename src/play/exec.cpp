@@ -1,7 +1,6 @@
 #include "play/exec.h"
 
-#include "play/code_page.h"
-#include "play/exec_line.h"
+#include "bridge/exec_line.h"
 #include "shell/form.h"
 
 namespace swf::play {
@@ -9,23 +8,8 @@ namespace swf::play {
 ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system) {
   ExecAnswer answer;
   const std::vector<std::string> parts = SplitExecLine(line);
-  if (parts.empty()) {
-    answer.notice = "Der Film hat kein Programm zum Starten angegeben.";
-    return answer;
-  }
-  const std::string program = ValidUtf8(ProgramFileName(parts[0]));
-  switch (ClassifyProgram(parts[0], settings.helper_names)) {
-    case ProgramKind::kBatch:
-      answer.notice = "Batch-Dateien (\xE2\x80\x9E" + program +
-                      "\xE2\x80\x9C) werden im Browser nicht ausgef\xC3\xBChrt.";
-      return answer;
-    case ProgramKind::kOther:
-      answer.notice =
-          "Das Programm \xE2\x80\x9E" + program + "\xE2\x80\x9C wird im Browser nicht gestartet.";
-      return answer;
-    case ProgramKind::kHelper:
-      break;
-  }
+  answer.notice = NotStartedNotice(parts, settings.helper_names);
+  if (answer.notice) return answer;
   answer.ran = true;
   // The form applies the helper's path rule; the platform refuses what no exec may write, with
   // the helper's own box.

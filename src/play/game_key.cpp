@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "play/code_page.h"
+#include "bridge/code_page.h"
 
 namespace swf::play {
 namespace {

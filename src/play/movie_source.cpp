@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "play/code_page.h"
+#include "bridge/code_page.h"
 #include "play/projector.h"
 #include "play/windows_names.h"
 

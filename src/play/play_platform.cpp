@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "play/code_page.h"
+#include "bridge/code_page.h"
 
 namespace swf::play {
 namespace {

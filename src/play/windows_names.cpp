@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "play/code_page.h"
+#include "bridge/code_page.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "web/code_page.h"
+#include "bridge/code_page.h"
 
 namespace swf::web {
 

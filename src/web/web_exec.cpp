@@ -1,12 +1,12 @@
 #include "web/web_exec.h"
 
+#include "bridge/code_page.h"
+#include "bridge/exec_line.h"
 #include "platform/side_file_names.h"
 #include "shell/app_title.h"
 #include "shell/commands.h"
 #include "shell/form.h"
 #include "vartext/var_line.h"
-#include "web/code_page.h"
-#include "web/exec_line.h"
 
 namespace swf::web {
 
@@ -33,23 +33,8 @@ bool ListNameAllowed(std::string_view name) {
 ExecPlan PlanExec(const std::string& line, const ExecSettings& settings) {
   ExecPlan plan;
   const std::vector<std::string> parts = SplitExecLine(line);
-  if (parts.empty()) {
-    plan.notice = "Der Film hat kein Programm zum Starten angegeben.";
-    return plan;
-  }
-  const std::string program = ValidUtf8(ProgramFileName(parts[0]));
-  switch (ClassifyProgram(parts[0], settings.helper_names)) {
-    case ProgramKind::kBatch:
-      plan.notice = "Batch-Dateien (\xE2\x80\x9E" + program +
-                    "\xE2\x80\x9C) werden im Browser nicht ausgef\xC3\xBChrt.";
-      return plan;
-    case ProgramKind::kOther:
-      plan.notice =
-          "Das Programm \xE2\x80\x9E" + program + "\xE2\x80\x9C wird im Browser nicht gestartet.";
-      return plan;
-    case ProgramKind::kHelper:
-      break;
-  }
+  plan.notice = NotStartedNotice(parts, settings.helper_names);
+  if (plan.notice) return plan;
   const Command* command = parts.size() >= 2 ? FindCommand(parts[1]) : nullptr;
   if (command != nullptr && parts.size() >= 3 && command->file == Command::FileKind::kList &&
       !ListNameAllowed(parts[2])) {

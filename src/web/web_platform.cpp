@@ -1,6 +1,6 @@
 #include "web/web_platform.h"
 
-#include "web/code_page.h"
+#include "bridge/code_page.h"
 
 namespace swf::web {
 

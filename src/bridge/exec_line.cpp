@@ -1,10 +1,11 @@
-#include "web/exec_line.h"
+#include "bridge/exec_line.h"
 
 #include <algorithm>
 
+#include "bridge/code_page.h"
 #include "platform/command_line.h"
 
-namespace swf::web {
+namespace swf {
 namespace {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -60,4 +61,21 @@ ProgramKind ClassifyProgram(std::string_view program,
   return ProgramKind::kOther;
 }
 
-}  // namespace swf::web
+std::optional<std::string> NotStartedNotice(const std::vector<std::string>& parts,
+                                            const std::vector<std::string>& helper_names) {
+  if (parts.empty()) return "Der Film hat kein Programm zum Starten angegeben.";
+  const std::string program = ValidUtf8(ProgramFileName(parts[0]));
+  switch (ClassifyProgram(parts[0], helper_names)) {
+    case ProgramKind::kBatch:
+      return "Batch-Dateien (\xE2\x80\x9E" + program +
+             "\xE2\x80\x9C) werden im Browser nicht ausgef\xC3\xBChrt.";
+    case ProgramKind::kOther:
+      return "Das Programm \xE2\x80\x9E" + program +
+             "\xE2\x80\x9C wird im Browser nicht gestartet.";
+    case ProgramKind::kHelper:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace swf

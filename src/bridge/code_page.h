@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace swf::play {
+namespace swf {
 
 // UTF-8 `text` in Windows-1252, as a Western European Windows converts text for a program that
 // reads the ANSI code page: a character 1252 holds becomes its byte; one it lacks becomes its
@@ -19,4 +19,4 @@ std::string Windows1252ToUtf8(std::string_view text);
 // `text` with every byte sequence that is no valid UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
-}  // namespace swf::play
+}  // namespace swf

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace swf::play {
+namespace swf {
 
 // The parts of an exec line as a projector would start them: program first, then its arguments.
 // A line holding a TAB is split at TABs only (blanks inside a part stay, as movies for Flash 5
@@ -22,4 +23,10 @@ ProgramKind ClassifyProgram(std::string_view program, const std::vector<std::str
 // The file name of a program part, without its folders.
 std::string_view ProgramFileName(std::string_view program);
 
-}  // namespace swf::play
+// What the page tells the player when the exec line `parts` (split by SplitExecLine) starts no
+// helper: no program named, a batch file, or another program (German, UTF-8); nullopt when
+// the line names the helper.
+std::optional<std::string> NotStartedNotice(const std::vector<std::string>& parts,
+                                            const std::vector<std::string>& helper_names);
+
+}  // namespace swf

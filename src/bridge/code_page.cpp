@@ -1,4 +1,4 @@
-#include "web/code_page.h"
+#include "bridge/code_page.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <optional>
 
-namespace swf::web {
+namespace swf {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page assigns nothing.
@@ -168,4 +168,4 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace swf::web
+}  // namespace swf

@@ -1,8 +1,8 @@
-#include "play/code_page.h"
+#include "bridge/code_page.h"
 
 #include <gtest/gtest.h>
 
-namespace swf::play {
+namespace swf {
 namespace {
 
 TEST(Utf8ToWindows1252, HoldsWhatTheCodePageHasAndALookAlikeOrQuestionMarkElse) {
@@ -74,4 +74,4 @@ TEST(ValidUtf8, ReplacesOnlyBadSequences) {
 }
 
 }  // namespace
-}  // namespace swf::play
+}  // namespace swf

@@ -1,8 +1,8 @@
-#include "play/exec_line.h"
+#include "bridge/exec_line.h"
 
 #include <gtest/gtest.h>
 
-namespace swf::play {
+namespace swf {
 namespace {
 
 using Parts = std::vector<std::string>;
@@ -65,4 +65,4 @@ TEST(ClassifyProgram, HelperByFileNameIgnoringCaseBatchFilesAndOthers) {
 }
 
 }  // namespace
-}  // namespace swf::play
+}  // namespace swf
