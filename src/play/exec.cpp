@@ -5,6 +5,27 @@
 #include "shell/form.h"
 
 namespace swf::play {
+namespace {
+
+// `text` as one word for a POSIX shell.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._-+/=,@%") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string HelperNameHint(const std::string& program) {
+  return "Der Film ruft das Programm \xE2\x80\x9E" + program +
+         "\xE2\x80\x9C auf. Ist das swfhelper unter einem anderen Namen, swfhelper-play mit "
+         "--helper-name " +
+         ShellWord(program) + " starten.";
+}
 
 ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system) {
   ExecAnswer answer;
@@ -22,6 +43,7 @@ ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platfo
     case ProgramKind::kOther:
       answer.notice =
           "Das Programm \xE2\x80\x9E" + program + "\xE2\x80\x9C wird im Browser nicht gestartet.";
+      answer.terminal_hint = HelperNameHint(program);
       return answer;
     case ProgramKind::kHelper:
       break;

@@ -13,6 +13,7 @@ struct Options {
   std::vector<std::string> helper_names;
   bool codepage = false;
   std::string runtime_dir;  // --runtime
+  std::string root;         // --root: the served root, the movie's folder or one above it
   bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder
   std::string movie;
   bool help = false;
