@@ -340,6 +340,18 @@ ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
   return HoldsWritableContent(replaced) ? ExecWrite::kAllowed : ExecWrite::kRefused;
 }
 
+std::string MovieFolderUrl(const Places& places) {
+  std::string url = "files/" + PercentEncode(places.folder_name, "~") + "/";
+  size_t begin = 0;
+  while (begin < places.movie_below.size()) {
+    const size_t end = std::min(places.movie_below.find('/', begin), places.movie_below.size());
+    url +=
+        PercentEncode(std::string_view(places.movie_below).substr(begin, end - begin), "~") + "/";
+    begin = end + 1;
+  }
+  return url;
+}
+
 std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded) {
   // The root's own name and those of the folders down to the movie's may begin with a dot: the
   // user chose them. No other hidden file or folder (".ssh" of a movie in the home folder,

@@ -114,6 +114,12 @@ enum class ExecWrite {
 // written there: the movie's own copy) does not HoldsWritableContent.
 ExecWrite ExecWriteFor(const Places& places, const std::string& path);
 
+// The URL of the movie's folder, relative to the page's own address, with a trailing "/":
+// "files/<root name>/<movie_below>/" (without a served root of its own, "files/<folder>/"), each
+// part percent-encoded ("~" kept). The page's base for the movie's relative URLs; the movie's own
+// URL is this and its file name (PercentEncode).
+std::string MovieFolderUrl(const Places& places);
+
 // The file on disk for the part of a URL after "files/" (still percent-encoded, no query), or
 // nullopt (404): a file below the served root ("<root name>/<path>") or beside it
 // ("<root name><rest>"), each part without regard to case where no entry has the exact name

@@ -425,6 +425,31 @@ TEST_F(ServedRoot, TheMirrorHoldsTheMoviesFolderAndItsBesideFiles) {
   for (const auto& c : cases) EXPECT_EQ(Served(c.url), c.served) << c.url;
 }
 
+// The page's base and the movie's URL lead back to the movie, whatever its folders are called.
+TEST(MovieFolderUrl, TheBaseOfTheMoviesRelativeUrls) {
+  TempTree tree;
+  const struct {
+    std::string root, below, url;
+  } cases[] = {
+      {"Quiz", "", "files/Quiz/"},
+      {"CD", "flash", "files/CD/flash/"},
+      {"Mein Spiel", "Fl\xC3\xA4sh/~alt", "files/Mein%20Spiel/Fl%C3%A4sh/~alt/"},
+      {".spiel", ".film", "files/.spiel/.film/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string folder = c.root + (c.below.empty() ? "" : "/" + c.below);
+    tree.Write(folder + "/quiz 1.swf", "movie");
+    Places places;
+    places.parent = tree.root();
+    places.folder_name = c.root;
+    places.movie_below = c.below;
+    EXPECT_EQ(MovieFolderUrl(places), c.url);
+    const std::string movie = MovieFolderUrl(places) + PercentEncode("quiz 1.swf", "~");
+    EXPECT_EQ(FileForUrl(places, movie.substr(6)), tree.root() + "/" + folder + "/quiz 1.swf");
+  }
+}
+
 TEST(UserMayWrite, ByThePermissionBitsAsWindowsReadsItsReadOnlyAttribute) {
   TempTree tree;
   tree.Write("rw/liste.txt", "&n1=");
