@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "play/game_key.h"
+#include "play/windows_names.h"
 
 namespace swf::play {
 namespace {
@@ -201,6 +202,35 @@ bool IsSystemFolder(const std::string& point) {
   return false;
 }
 
+// The text of the regular file at `path`, at most `limit` bytes; nullopt when it is no such file.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string text(std::min<size_t>(limit, static_cast<size_t>(info.st_size)), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+// The nearest folder above `folder` whose autorun.inf starts the file at `path` (a real path):
+// the top of a CD copied to disk. Never "/" or a home folder, nor one above it.
+std::optional<std::string> AutorunFolder(const std::string& folder, const std::string& path) {
+  for (std::string dir = FolderOf(folder); dir != "/"; dir = FolderOf(dir)) {
+    if (HomeWithin(dir)) break;
+    const std::optional<std::string> inf = FindWindowsName(dir, "autorun.inf");
+    const std::optional<std::string> text =
+        inf ? ReadSmallFile(dir + "/" + *inf, 64 * 1024) : std::nullopt;
+    const std::optional<std::string> command = text ? AutorunCommand(*text) : std::nullopt;
+    if (!command) continue;
+    for (const std::string& candidate : StartFileCandidates(*command)) {
+      const std::optional<std::string> found = FindWindowsName(dir, candidate);
+      if (found && RealPath(dir + "/" + *found) == path) return dir;
+    }
+  }
+  return std::nullopt;
+}
+
 constexpr char kMovedOut[] =
     ": seine Seite könnte jede Datei dieses Ordners laden. Bitte den Film in einen eigenen "
     "Ordner legen, oder mit --allow-home trotzdem spielen.";
@@ -222,6 +252,7 @@ std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOpti
       (source.start_folder == folder || IsUnder(folder, source.start_folder))) {
     return source.start_folder;
   }
+  if (std::optional<std::string> top = AutorunFolder(folder, source.path)) return top;
   std::optional<std::string> mountinfo = options.mountinfo;
   if (!mountinfo) {
     std::ifstream in("/proc/self/mountinfo");

@@ -48,8 +48,10 @@ std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std
 
 // The places of `source` (see movie_source.h):
 // - the served root: `options.root` (refused with a German message when it is not the movie's
-//   folder or one above it), else the folder the user gave, else the mount point of the CD the
-//   movie lies on (ImageMountPoint), else the movie's folder;
+//   folder or one above it), else the folder the user gave, else the nearest folder above the
+//   movie's whose autorun.inf starts the movie's file (a CD copied to disk; never a home folder
+//   or above), else the mount point of the CD the movie lies on (ImageMountPoint), else the
+//   movie's folder;
 // - the mirror: `options.data_dir` when given; else, when the movie's folder or its parent
 //   cannot be written, the game's data folder `<data home>/swfhelper/<GameKey>` (kMirrorName the
 //   folder's copy in it, made by MakeOwnFolders), or the one an older version made

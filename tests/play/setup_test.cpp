@@ -355,6 +355,45 @@ TEST_F(CdPlaces, TheServedRootIsTheFolderGivenTheRootOptionOrTheCdsMountPoint) {
   }
 }
 
+// A CD copied to disk, the movie given as a file: the folder whose autorun.inf starts it is the
+// root; an autorun.inf that starts something else, or one in the home folder, is not.
+TEST_F(CdPlaces, TheFolderWhoseAutorunStartsTheMovieIsTheRoot) {
+  const std::string cd = tree_.root() + "/CD";
+  ScopedEnv home("HOME", (tree_.root() + "/home").c_str());
+  fs::create_directories(tree_.root() + "/home");
+  const struct {
+    std::string where, text;
+    std::string root;
+  } cases[] = {
+      {"CD/AUTORUN.INF", "[AutoRun]\r\nOpen=FLASH\\Quiz.SWF\r\n", cd},
+      {"CD/autorun.inf", "[autorun]\nopen=\"flash\\quiz.swf\" /vollbild\n", cd},
+      {"CD/autorun.inf", "[autorun]\nopen=setup.exe\n", cd + "/flash"},
+      {"CD/autorun.inf", "[other]\nopen=flash\\quiz.swf\n", cd + "/flash"},
+      // A folder that holds the home folder is none either.
+      {"autorun.inf", "[autorun]\nopen=CD\\flash\\quiz.swf\n", cd + "/flash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where + ": " + c.text);
+    tree_.Write(c.where, c.text);
+    std::string error;
+    const std::optional<Places> places =
+        PlacesFor(source_, {tree_.root() + "/data", "", false, ""}, error);
+    ASSERT_TRUE(places) << error;
+    EXPECT_EQ(places->Folder(), c.root);
+    fs::remove(tree_.root() + "/" + c.where);
+  }
+  // The same autorun.inf in the home folder: the home folder is no CD.
+  fs::create_directories(tree_.root() + "/home/Spiel/flash");
+  fs::copy_file(cd + "/flash/quiz.swf", tree_.root() + "/home/Spiel/flash/quiz.swf");
+  tree_.Write("home/autorun.inf", "[autorun]\nopen=Spiel\\flash\\quiz.swf\n");
+  std::string error;
+  const std::optional<Places> places =
+      PlacesFor(SourceAt(tree_.root() + "/home/Spiel/flash/quiz.swf"),
+                {tree_.root() + "/data", "", false, ""}, error);
+  ASSERT_TRUE(places) << error;
+  EXPECT_EQ(places->Folder(), tree_.root() + "/home/Spiel/flash");
+}
+
 TEST_F(CdPlaces, ARootThatDoesNotHoldTheMovieOrHoldsTheHomeIsRefused) {
   ScopedEnv home("HOME", (tree_.root() + "/CD").c_str());
   const struct {
