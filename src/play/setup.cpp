@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -408,7 +409,8 @@ std::optional<std::string> FindRuntime(const std::string& option, const std::str
     if (!build_tree_dir.empty()) candidates.push_back(build_tree_dir);
   }
   for (const std::string& dir : candidates) {
-    const std::string shown = RealPath(dir).value_or(dir);
+    const std::string shown =
+        RealPath(dir).value_or(std::filesystem::path(dir).lexically_normal().string());
     if (tried != nullptr) tried->push_back(shown);
     if (HoldsRuntime(dir)) return RealPath(dir);
   }
