@@ -7,10 +7,11 @@ namespace {
 
 TEST(ParseOptions, ReadsEveryOption) {
   std::string error;
-  const std::optional<Options> options = ParseOptions(
-      {"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
-       "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home", "quiz.swf"},
-      error);
+  const std::optional<Options> options =
+      ParseOptions({"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
+                    "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home",
+                    "--root", "/media/cd", "quiz.swf"},
+                   error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 8080);
   EXPECT_FALSE(options->open_browser);
@@ -19,6 +20,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_TRUE(options->codepage);
   EXPECT_EQ(options->runtime_dir, "/r");
   EXPECT_TRUE(options->allow_home);
+  EXPECT_EQ(options->root, "/media/cd");
   EXPECT_EQ(options->movie, "quiz.swf");
 
   const std::optional<Options> plain = ParseOptions({"--", "-quiz.swf"}, error);
@@ -27,6 +29,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_EQ(plain->port, 0);
   EXPECT_TRUE(plain->open_browser);
   EXPECT_FALSE(plain->allow_home);
+  EXPECT_EQ(plain->root, "");
 }
 
 TEST(ParseOptions, RefusesWrongCommandLines) {
@@ -38,6 +41,7 @@ TEST(ParseOptions, RefusesWrongCommandLines) {
       {"--port"},
       {"--data", "", "q.swf"},
       {"--helper-name"},
+      {"--root", "", "q.swf"},
       {"--fast", "q.swf"},
       {"a.swf", "b.swf"},
   };
