@@ -154,17 +154,40 @@ std::string Places::MirrorFolder() const {
          (mirror_name.empty() ? std::string(BaseName(MovieFolder())) : mirror_name);
 }
 
+namespace {
+
+// RestAfter, and for a file beside `folder` whose name starts with the folder's in another case
+// ("QUIZCONFIG.DAT" beside "Quiz"), the rest of its name.
+std::optional<std::string> RestAfterAsWindows(std::string_view path, const std::string& folder) {
+  if (const std::optional<std::string_view> rest = RestAfter(path, folder)) {
+    return std::string(*rest);
+  }
+  const std::string parent = FolderOf(folder);
+  const std::string prefix = parent == "/" ? "/" : parent + "/";
+  if (folder.empty() || path.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view name = path.substr(prefix.size());
+  const std::string_view own = BaseName(folder);
+  if (name.find('/') != std::string_view::npos || name.size() <= own.size() ||
+      FoldCase(name.substr(0, own.size())) != FoldCase(own)) {
+    return std::nullopt;
+  }
+  return std::string(name.substr(own.size()));
+}
+
+}  // namespace
+
 std::optional<std::string> Places::OriginalOf(std::string_view path) const {
-  const std::optional<std::string_view> rest = RestAfter(path, MirrorFolder());
+  const std::optional<std::string> rest = RestAfterAsWindows(path, MirrorFolder());
   if (!rest) return std::nullopt;
-  return MovieFolder() + std::string(*rest);
+  const std::string movie_folder = MovieFolder();
+  return SpeltAsOnDisk(movie_folder, movie_folder + *rest);
 }
 
 std::optional<std::string> Places::MirrorOf(std::string_view path) const {
   if (mirror_root.empty()) return std::nullopt;
-  const std::optional<std::string_view> rest = RestAfter(path, MovieFolder());
+  const std::optional<std::string> rest = RestAfterAsWindows(path, MovieFolder());
   if (!rest) return std::nullopt;
-  return MirrorFolder() + std::string(*rest);
+  return MirrorFolder() + *rest;
 }
 
 bool UserMayWrite(const std::string& path) {

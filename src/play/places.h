@@ -37,10 +37,11 @@ struct Places {
     return mirror_root.empty() || in_place ? MovieFolder() : MirrorFolder();
   }
   // Where the movie's own copy of a file is, for `path` in the mirror (below the mirror folder or
-  // beside it); nullopt for other paths.
+  // beside it), spelt as on disk (ExecTarget); nullopt for other paths.
   std::optional<std::string> OriginalOf(std::string_view path) const;
-  // Where the mirror's copy of `path` is, for `path` below the movie's folder or beside it;
-  // nullopt for other paths or without a mirror.
+  // Where the mirror's copy of `path` is, for `path` below the movie's folder or beside it (a
+  // beside-file's name may start with the folder's in another case); nullopt for other paths or
+  // without a mirror.
   std::optional<std::string> MirrorOf(std::string_view path) const;
 };
 

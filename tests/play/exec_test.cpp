@@ -188,6 +188,26 @@ TEST_F(ExecTest, AMirrorsCopyOfAnotherCaseStaysTheOneCopy) {
   EXPECT_EQ(tree_.Read("disk/Quiz/HIGHSCORE.TXT"), ListWithAnna());
 }
 
+// A settings file shipped beside the folder in capitals: the copy in the mirror starts from it and
+// is what the movie then loads by the name the helper gives it.
+TEST_F(ExecTest, ASettingsFileBesideTheFolderInAnotherCase) {
+  fs::remove(tree_.root() + "/disk/Quizconfig.dat");
+  tree_.Write("disk/QUIZCONFIG.DAT", "&alt=1");
+  settings_.places.mirror_root = tree_.root() + "/data";
+  fs::create_directories(tree_.root() + "/data/Quiz");
+  ASSERT_EQ(Exec("swfhelper.exe\tconfig\tneu\t2").exit_code, 0);
+  ASSERT_EQ(Exec("swfhelper.exe\tconfig\tton\t3").exit_code, 0);
+  const std::optional<std::string> served = FileForUrl(settings_.places, "Quizconfig.dat");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->substr(0, (tree_.root() + "/data/").size()), tree_.root() + "/data/");
+  const std::string config = tree_.Read(served->substr(tree_.root().size() + 1));
+  for (const std::string pair : {"&alt=1", "&neu=2", "&ton=3"}) {
+    EXPECT_NE(config.find(pair), std::string::npos) << pair << " in " << config;
+  }
+  EXPECT_EQ(FilesBelow(tree_.root() + "/data").size(), 1u);
+  EXPECT_EQ(tree_.Read("disk/QUIZCONFIG.DAT"), "&alt=1");
+}
+
 // A movie in flash/ below a served root writes where the helper's rule puts it: in its own
 // folder and beside it, or in the mirror of both.
 TEST_F(ExecTest, BelowAServedRootWritesStayByTheMoviesFolder) {
