@@ -6,7 +6,8 @@
 #                           an X display with a keyboard tool and screenshots, GoogleTest sources,
 #                           and the German locale (no 32-bit Wine: no i386 architecture is added)
 #   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
-#   scripts/deps.sh play    swfhelper-play: the HTTP and JSON libraries, zlib, liblzma, and Node
+#   scripts/deps.sh play    swfhelper-play: the HTTP and JSON libraries, zlib, liblzma, a CD
+#                           image tool and FUSE mounter for its tests, and Node
 #                           with npm for the runtime (scripts/ruffle.sh) and the demo movie
 #   scripts/deps.sh web     swfhelper-web: emscripten, Python for scripts/run.sh web's static
 #                           server, Node for the demo movie
@@ -28,6 +29,8 @@ for group in "$@"; do
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     play)
       packages+=(libmicrohttpd-dev nlohmann-json3-dev zlib1g-dev liblzma-dev)
+      # A CD image mounted at two places in the tests (no iso9660 driver needed: FUSE).
+      packages+=(genisoimage fuseiso)
       # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -75,30 +75,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::optional<std::string> real = RealPath(options->movie);
-  if (!real) return Fail("Der Film " + options->movie + " ist nicht zu finden.");
-  const std::string movie = *real;
+  const std::optional<MovieSource> source = FindMovieSource(options->movie, error);
+  if (!source) return Fail(error);
+  const std::string movie = source->path;
   const std::unique_ptr<swf::Platform> system = swf::MakeSystemPlatform(argc, argv);
-  std::string bytes;
-  try {
-    bytes = system->ReadFile(movie);
-  } catch (const swf::Failure&) {
-    return Fail("Der Film " + movie + " lässt sich nicht lesen.");
-  }
-  const std::optional<SwfHeader> header = ParseSwfHeader(bytes, error);
+  const std::optional<SwfHeader> header = ParseSwfHeader(source->movie, error);
   if (!header) return Fail(movie + ": " + error);
 
-  const std::optional<Places> places =
-      PlacesFor(movie, options->data_dir, options->allow_home, error);
+  const std::optional<Places> places = PlacesFor(
+      *source, {options->data_dir, options->root, options->allow_home, std::nullopt}, error);
   if (!places) return Fail(error);
+  std::vector<std::string> runtime_tried;
   const std::optional<std::string> runtime =
-      FindRuntime(options->runtime_dir, SWFHELPER_PLAY_BUILD_RUNTIME);
-  if (!runtime) {
-    return Fail(
-        "Die Flash-Laufzeit (Ruffle) ist nicht zu finden. Mit --runtime ORDNER oder "
-        "SWFHELPER_RUFFLE_DIR den Ordner mit ruffle.js angeben (scripts/ruffle.sh installiert "
-        "sie).");
-  }
+      FindRuntime(options->runtime_dir, SWFHELPER_PLAY_BUILD_RUNTIME, &runtime_tried);
+  if (!runtime) return Fail(RuntimeMissingText(runtime_tried));
 
   // Signals are taken by one thread of their own; every other thread blocks them. A shell starts
   // a background job with SIGINT ignored, and a system may drop an ignored signal even while it
@@ -122,7 +112,7 @@ int main(int argc, char** argv) {
   settings.exec.places = *places;
   settings.exec.helper_names = options->helper_names;
   settings.exec.windows_1252 = header->version <= 5 || options->codepage;
-  settings.movie_name = movie.substr(movie.rfind('/') + 1);
+  settings.movie_name = source->served_name;
   settings.header = *header;
   settings.runtime_dir = *runtime;
   settings.token = MakeToken();
@@ -146,8 +136,7 @@ int main(int argc, char** argv) {
 
   std::cout << "Film: " << movie << " (Flash " << header->version << ", "
             << (settings.exec.windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
-            << "Dateien schreibt es in: " << places->WorkFolder() << "/ (und daneben)\n"
-            << "Adresse: " << server.Address() << "\n"
+            << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
             << "Beenden mit Strg+C" << std::endl;
   // The browser is opened on a file that leads to the address: no command line shows the token.
   std::optional<LaunchPage> launch_page =

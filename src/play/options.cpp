@@ -42,6 +42,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(i, options.data_dir)) return std::nullopt;
     } else if (arg == "--runtime") {
       if (!value(i, options.runtime_dir)) return std::nullopt;
+    } else if (arg == "--root") {
+      if (!value(i, options.root)) return std::nullopt;
     } else if (arg == "--helper-name") {
       if (!value(i, text)) return std::nullopt;
       options.helper_names.push_back(text);
@@ -78,6 +80,8 @@ std::string PlayUsageText() {
          "  --port N            auf Port N hören (sonst einem freien)\n"
          "  --no-browser        keinen Browser öffnen, nur die Adresse zeigen\n"
          "  --data ORDNER       Dateien in ORDNER schreiben statt in den Ordner des Films\n"
+         "  --root ORDNER       alle Dateien unter ORDNER (dem Ordner des Films oder einem\n"
+         "                      darüber, wie der CD) für den Film bereitstellen\n"
          "  --helper-name NAME  auch NAME als swfhelper ausführen (mehrfach möglich)\n"
          "  --codepage          Texte auch für Filme ab Version 6 als Windows-1252 schreiben\n"
          "  --runtime ORDNER    die Flash-Laufzeit (Ruffle) aus ORDNER\n"

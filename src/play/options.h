@@ -14,6 +14,7 @@ struct Options {
   bool codepage = false;
   bool network = false;     // --network: the page may load from other hosts
   std::string runtime_dir;  // --runtime
+  std::string root;         // --root: the served root, the movie's folder or one above it
   bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder
   std::string movie;
   bool help = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/side_file_names.h"
+#include "play/windows_names.h"
 
 namespace swf::play {
 namespace {
@@ -100,9 +101,128 @@ std::optional<std::string> RealPath(const std::string& path) {
   return result;
 }
 
+namespace {
+
+// The part of `path` after `folder` when `path` is the folder, below it or beside it (a name that
+// starts with the folder's, no further "/").
+std::optional<std::string_view> RestAfter(std::string_view path, std::string_view folder) {
+  if (folder.empty() || path.substr(0, folder.size()) != folder) return std::nullopt;
+  const std::string_view rest = path.substr(folder.size());
+  if (rest.empty() || rest[0] == '/' || rest.find('/') == std::string_view::npos) return rest;
+  return std::nullopt;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool InUsersGroups(gid_t gid) {
+  if (gid == getegid()) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i) {
+    if (groups[static_cast<size_t>(i)] == gid) return true;
+  }
+  return false;
+}
+
+// `path` (the folder, below it or beside it) with every part after `folder`'s parent spelt as on
+// disk (FindWindowsName; a last part that does not exist stays as given); `path` itself when a
+// part is hidden or a folder on the way is missing.
+std::string SpeltAsOnDisk(const std::string& folder, const std::string& path) {
+  const std::optional<std::string_view> rest = RestAfter(path, folder);
+  if (!rest || rest->empty()) return path;
+  std::string base = folder;
+  std::string relative(rest->substr(1));
+  if ((*rest)[0] != '/') {
+    base = FolderOf(folder);
+    relative = std::string(BaseName(folder)) + std::string(*rest);
+  }
+  const std::optional<std::string> found = FindWindowsName(base, relative, LastPart::kMayBeNew);
+  if (!found) return path;
+  return (base == "/" ? "" : base) + "/" + *found;
+}
+
+}  // namespace
+
+std::string Places::MirrorFolder() const {
+  if (mirror_root.empty()) return "";
+  return mirror_root + "/" +
+         (mirror_name.empty() ? std::string(BaseName(MovieFolder())) : mirror_name);
+}
+
+namespace {
+
+// RestAfter, and for a file beside `folder` whose name starts with the folder's in another case
+// ("QUIZCONFIG.DAT" beside "Quiz"), the rest of its name.
+std::optional<std::string> RestAfterAsWindows(std::string_view path, const std::string& folder) {
+  if (const std::optional<std::string_view> rest = RestAfter(path, folder)) {
+    return std::string(*rest);
+  }
+  const std::string parent = FolderOf(folder);
+  const std::string prefix = parent == "/" ? "/" : parent + "/";
+  if (folder.empty() || path.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view name = path.substr(prefix.size());
+  const std::string_view own = BaseName(folder);
+  if (name.find('/') != std::string_view::npos || name.size() <= own.size() ||
+      FoldCase(name.substr(0, own.size())) != FoldCase(own)) {
+    return std::nullopt;
+  }
+  return std::string(name.substr(own.size()));
+}
+
+}  // namespace
+
 std::optional<std::string> Places::OriginalOf(std::string_view path) const {
-  if (mirror_root.empty() || !IsUnder(path, mirror_root)) return std::nullopt;
-  return parent + std::string(path.substr(mirror_root.size()));
+  const std::optional<std::string> rest = RestAfterAsWindows(path, MirrorFolder());
+  if (!rest) return std::nullopt;
+  const std::string movie_folder = MovieFolder();
+  return SpeltAsOnDisk(movie_folder, movie_folder + *rest);
+}
+
+std::optional<std::string> Places::MirrorOf(std::string_view path) const {
+  if (mirror_root.empty()) return std::nullopt;
+  const std::optional<std::string> rest = RestAfterAsWindows(path, MovieFolder());
+  if (!rest) return std::nullopt;
+  return MirrorFolder() + *rest;
+}
+
+bool UserMayWrite(const std::string& path) {
+  struct stat info {};
+  std::string at = path;
+  if (stat(at.c_str(), &info) != 0) {
+    at = FolderOf(path);
+    if (stat(at.c_str(), &info) != 0) return true;
+  }
+  mode_t bit = S_IWOTH;
+  if (info.st_uid == geteuid()) {
+    bit = S_IWUSR;
+  } else if (InUsersGroups(info.st_gid)) {
+    bit = S_IWGRP;
+  }
+  return (info.st_mode & bit) != 0 && access(at.c_str(), W_OK) == 0;
+}
+
+std::string ExecTarget(const Places& places, const std::string& path) {
+  if (places.mirror_root.empty()) return SpeltAsOnDisk(places.MovieFolder(), path);
+  if (!places.in_place) {
+    // The movie's own spelling first: the copy and the shipped file are then one file.
+    std::string copy = path;
+    if (const std::optional<std::string> original = places.OriginalOf(path)) {
+      if (auto spelt = places.MirrorOf(SpeltAsOnDisk(places.MovieFolder(), *original))) {
+        copy = std::move(*spelt);
+      }
+    }
+    return SpeltAsOnDisk(places.MirrorFolder(), copy);
+  }
+  const std::string own = SpeltAsOnDisk(places.MovieFolder(), path);
+  const std::optional<std::string> copy = places.MirrorOf(own);
+  if (!copy) return own;
+  const std::string spelt = SpeltAsOnDisk(places.MirrorFolder(), *copy);
+  return Exists(spelt) || !UserMayWrite(own) ? spelt : own;
 }
 
 std::string PercentEncode(std::string_view text, std::string_view also_plain) {
@@ -220,6 +340,11 @@ bool HoldsWritableContent(const std::string& path) {
 }
 
 ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
+  if (places.in_place && !places.mirror_root.empty() && RestAfter(path, places.MirrorFolder())) {
+    Places copies = places;  // the copy's rules are the mirror's
+    copies.in_place = false;
+    return ExecWriteFor(copies, path);
+  }
   const std::string work = places.WorkFolder();
   if (path.compare(0, work.size(), work) != 0 || !ListNameAllowed(path.substr(work.size())) ||
       !WriteStaysInside(places, path)) {
@@ -238,7 +363,28 @@ ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
   return HoldsWritableContent(replaced) ? ExecWrite::kAllowed : ExecWrite::kRefused;
 }
 
+std::string MovieFolderUrl(const Places& places) {
+  std::string url = "files/" + PercentEncode(places.folder_name, "~") + "/";
+  size_t begin = 0;
+  while (begin < places.movie_below.size()) {
+    const size_t end = std::min(places.movie_below.find('/', begin), places.movie_below.size());
+    url +=
+        PercentEncode(std::string_view(places.movie_below).substr(begin, end - begin), "~") + "/";
+    begin = end + 1;
+  }
+  return url;
+}
+
 std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded) {
+  // The root's own name and those of the folders down to the movie's may begin with a dot: the
+  // user chose them. No other hidden file or folder (".ssh" of a movie in the home folder,
+  // ".git", the helper's side files, "." and "..").
+  std::vector<std::string> own_names = {places.folder_name};
+  for (size_t begin = 0; begin < places.movie_below.size();) {
+    const size_t end = std::min(places.movie_below.find('/', begin), places.movie_below.size());
+    own_names.push_back(places.movie_below.substr(begin, end - begin));
+    begin = end + 1;
+  }
   std::vector<std::string> segments;
   size_t begin = 0;
   while (begin <= encoded.size()) {
@@ -249,47 +395,43 @@ std::optional<std::string> FileForUrl(const Places& places, std::string_view enc
         segment->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
       return std::nullopt;
     }
-    // No hidden file or folder (".ssh" of a movie in the home folder, ".git", the helper's side
-    // files, "." and ".."); only the movie's own folder may have such a name: the user chose it.
-    const bool own_folder = begin == 0 && end < encoded.size() && *segment == places.folder_name;
+    const size_t at = segments.size();
+    const bool own_folder = end < encoded.size() && at < own_names.size() &&
+                            *segment == own_names[at] &&
+                            std::equal(segments.begin(), segments.end(), own_names.begin());
     if ((*segment)[0] == '.' && !own_folder) return std::nullopt;
     segments.push_back(std::move(*segment));
     begin = end + 1;
   }
-  std::string relative;
+  std::string asked;
   bool beside = false;
   if (segments.size() >= 2 && segments[0] == places.folder_name) {
-    for (const std::string& segment : segments) relative += "/" + segment;
+    asked = places.Folder();
+    for (size_t i = 1; i < segments.size(); ++i) asked += "/" + segments[i];
   } else if (segments.size() == 1 && segments[0].size() > places.folder_name.size() &&
              segments[0].compare(0, places.folder_name.size(), places.folder_name) == 0) {
-    relative = "/" + segments[0];
+    asked = places.parent + "/" + segments[0];
     beside = true;
   } else {
     return std::nullopt;
   }
-  std::vector<std::string> roots;
-  if (!places.mirror_root.empty()) roots.push_back(places.mirror_root);
-  roots.push_back(places.parent);
-  for (const std::string& root : roots) {
-    const bool mirror = &root != &roots.back();
-    const std::optional<std::string> real_root = RealPath(root.empty() ? "/" : root);
-    if (!real_root) continue;
-    const std::string real_dir =
-        beside ? *real_root : (*real_root == "/" ? "" : *real_root) + "/" + places.folder_name;
-    const std::optional<std::string> real_folder = RealPath(real_dir);
-    if (!real_folder) continue;
-    const std::string path = root + relative;
-    if (mirror) {
-      // The mirror holds only what an exec wrote: never a copy in place of the movie or of
-      // another file the helper may not replace (an older version could have made one).
-      const std::optional<std::string> original = places.OriginalOf(path);
-      if (!WritableName(BaseName(path)) || (original && !HoldsWritableContent(*original))) {
-        continue;
-      }
+  const std::string original = SpeltAsOnDisk(places.Folder(), asked);
+
+  // The mirror holds only what an exec wrote: never a copy in place of the movie or of another
+  // file the helper may not replace (an older version could have made one).
+  if (const std::optional<std::string> copy = places.MirrorOf(original)) {
+    const std::string mirror = places.MirrorFolder();
+    const std::string spelt = SpeltAsOnDisk(mirror, *copy);
+    const bool copy_beside = !IsUnder(spelt, mirror);
+    const std::optional<std::string> real_dir = RealPath(copy_beside ? places.mirror_root : mirror);
+    if (real_dir && WritableName(BaseName(spelt)) && HoldsWritableContent(original)) {
+      if (auto file = ServableFile(spelt, *real_dir, copy_beside)) return file;
     }
-    if (auto file = ServableFile(path, *real_folder, beside)) return file;
   }
-  return std::nullopt;
+  const std::optional<std::string> real_dir =
+      RealPath(beside ? (places.parent.empty() ? "/" : places.parent) : places.Folder());
+  if (!real_dir) return std::nullopt;
+  return ServableFile(original, *real_dir, beside);
 }
 
 }  // namespace swf::play

@@ -6,21 +6,43 @@
 
 namespace swf::play {
 
-// Where a movie's files live: its folder, the files beside that folder that the helper's path
-// rule (current directory + name) puts in the parent, and, when writes go elsewhere, the data
-// folder that mirrors this layout (`<mirror_root>/<folder_name>/` and the beside-files next to it).
+// Where a movie's files live. The served root is `<parent>/<folder_name>`: every file below it may
+// be loaded (a CD's layout, `flash/quiz.swf` loading `../daten/fragen.txt`); without a root of its
+// own it is the movie's folder. The movie's folder is `movie_below` below the root. The helper's
+// path rule (current directory + name) writes below the movie's folder and beside it (in its
+// parent, named after it: `<movie folder>config.dat`). When writes go elsewhere, the mirror holds
+// the copy of the movie's folder, `<mirror_root>/<mirror name>`, and its beside-files next to it.
 struct Places {
-  std::string parent;       // absolute, without a trailing "/" (empty for the root)
-  std::string folder_name;  // the movie folder's own name
+  std::string parent;       // the root's parent, absolute, without a trailing "/" (empty for "/")
+  std::string folder_name;  // the root's own name
+  std::string movie_below;  // the movie's folder below the root ("a/b"), empty: the root itself
   std::string mirror_root;  // empty when the helper writes in the movie's folder itself
+  std::string mirror_name;  // the movie folder's copy in mirror_root; empty: its own name
+  // With a mirror: the helper still writes in the movie's folder, and only a file the user may
+  // not write there (UserMayWrite) is written as a copy in the mirror.
+  bool in_place = false;
+  // When set, the mirror is made only when a first copy is written, below this data home with
+  // MakeOwnFolders (see setup.h).
+  std::string data_home;
 
+  // The served root.
   std::string Folder() const { return parent + "/" + folder_name; }
-  // The folder commands run in: the movie folder or its mirror.
-  std::string WorkFolder() const {
-    return mirror_root.empty() ? Folder() : mirror_root + "/" + folder_name;
+  std::string MovieFolder() const {
+    return movie_below.empty() ? Folder() : Folder() + "/" + movie_below;
   }
-  // Where the movie's own copy of a file is, for `path` in the mirror; nullopt for other paths.
+  // The movie folder's copy in the mirror (empty without a mirror).
+  std::string MirrorFolder() const;
+  // The folder commands run in: the movie's folder or its mirror.
+  std::string WorkFolder() const {
+    return mirror_root.empty() || in_place ? MovieFolder() : MirrorFolder();
+  }
+  // Where the movie's own copy of a file is, for `path` in the mirror (below the mirror folder or
+  // beside it), spelt as on disk (ExecTarget); nullopt for other paths.
   std::optional<std::string> OriginalOf(std::string_view path) const;
+  // Where the mirror's copy of `path` is, for `path` below the movie's folder or beside it (a
+  // beside-file's name may start with the folder's in another case); nullopt for other paths or
+  // without a mirror.
+  std::optional<std::string> MirrorOf(std::string_view path) const;
 };
 
 // The user's data home, where the folder that receives the helper's writes for a movie folder
@@ -68,24 +90,44 @@ bool WritableName(std::string_view name);
 // variable text (first byte "&"). Anything else (a movie, a picture, what cannot be read) is not.
 bool HoldsWritableContent(const std::string& path);
 
+// False when the file at `path` exists and the user may not write it: its permission bits leave
+// him no write (read as Windows reads its read-only attribute, so root too), or the system says
+// so (a read-only medium, an access list). A file copied from a CD keeps such bits.
+bool UserMayWrite(const std::string& path);
+
+// The file an exec means by `path` (the helper's path rule applied in the work folder), as
+// Windows would open it: every part spelt as on disk, without regard to case (FindWindowsName;
+// the movie's own spelling first, then the mirror's), so the movie, the helper and the server
+// agree on one file. With an in-place mirror, the mirror's copy when there is one or when the user
+// may not write the movie's file. Names nothing resolves (hidden ones) stay as given.
+std::string ExecTarget(const Places& places, const std::string& path);
+
 // How an exec may write the file at `path` (the helper's path rule applied in the work folder).
 enum class ExecWrite {
   kAllowed,
   kOutside,  // leaves the served places: "Ungültiger Dateiname"
   kRefused,  // a name or a file no exec may write: "Dateizugriff verweigert"
 };
+// `path` is the work folder's or, with an in-place mirror, the mirror's (ExecTarget).
 // kOutside unless the name after the work folder passes ListNameAllowed and the write stays
 // inside (WriteStaysInside); kRefused when the name, or the name of the file a link there leads
 // to, is not WritableName, or when the file the helper would replace (in a mirror not yet
 // written there: the movie's own copy) does not HoldsWritableContent.
 ExecWrite ExecWriteFor(const Places& places, const std::string& path);
 
+// The URL of the movie's folder, relative to the page's own address, with a trailing "/":
+// "files/<root name>/<movie_below>/" (without a served root of its own, "files/<folder>/"), each
+// part percent-encoded ("~" kept). The page's base for the movie's relative URLs; the movie's own
+// URL is this and its file name (PercentEncode).
+std::string MovieFolderUrl(const Places& places);
+
 // The file on disk for the part of a URL after "files/" (still percent-encoded, no query), or
-// nullopt (404): a file in the movie folder ("<folder>/<path>") or beside it ("<folder><rest>"),
-// the mirror's copy first, where an exec could have written it (WritableName, and the movie's
-// own copy, where there is one, HoldsWritableContent). Refuses every name that begins with a dot
-// (but the movie folder's own), encoded or empty segments that would separate, anything but
-// regular files, and links leading out.
+// nullopt (404): a file below the served root ("<root name>/<path>") or beside it
+// ("<root name><rest>"), each part without regard to case where no entry has the exact name
+// (FindWindowsName), the mirror's copy first, where an exec could have written it (WritableName,
+// and the movie's own copy, where there is one, HoldsWritableContent). Refuses every name that
+// begins with a dot (but the root's own and those of the folders down to the movie's), encoded
+// or empty segments that would separate, anything but regular files, and links leading out.
 std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded);
 
 }  // namespace swf::play

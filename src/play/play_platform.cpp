@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bridge/code_page.h"
+#include "play/setup.h"
 
 namespace swf::play {
 namespace {
@@ -28,6 +29,21 @@ void MakeMirrorFolder(const Places& places, const std::string& path) {
   if (!original || !IsDirectory(*original)) return;
   MakeMirrorFolder(places, dir);
   mkdir(dir.c_str(), 0777);
+}
+
+// Makes the data folder of an in-place mirror at its first copy, with the data home's owner
+// rules; the helper's failure when it cannot be had.
+void MakeLazyMirror(const Places& places, const std::string& path) {
+  const std::string mirror = places.MirrorFolder();
+  if (places.data_home.empty() || path.compare(0, mirror.size(), mirror) != 0 ||
+      IsDirectory(mirror) ||
+      mirror.compare(0, places.data_home.size() + 1, places.data_home + "/") != 0) {
+    return;
+  }
+  std::string error;
+  if (!MakeOwnFolders(places.data_home, mirror.substr(places.data_home.size() + 1), error)) {
+    throw Failure::File(5);
+  }
 }
 
 // Throws the helper's failure for a file no exec may write: nothing is written then.
@@ -76,25 +92,30 @@ std::optional<std::string> PlayPlatform::ShadowedOriginal(const std::string& pat
 }
 
 bool PlayPlatform::FileExists(const std::string& path) {
-  if (const auto original = ShadowedOriginal(path)) return system_.FileExists(*original);
-  return system_.FileExists(path);
+  const std::string target = ExecTarget(places_, path);
+  if (const auto original = ShadowedOriginal(target)) return system_.FileExists(*original);
+  return system_.FileExists(target);
 }
 
 std::string PlayPlatform::ReadFile(const std::string& path) {
-  if (const auto original = ShadowedOriginal(path)) return system_.ReadFile(*original);
-  return system_.ReadFile(path);
+  const std::string target = ExecTarget(places_, path);
+  if (const auto original = ShadowedOriginal(target)) return system_.ReadFile(*original);
+  return system_.ReadFile(target);
 }
 
 void PlayPlatform::ReplaceFile(const std::string& path, const std::string& content) {
-  CheckExecWrite(places_, path);  // again under the lock: the file may have changed meanwhile
-  system_.ReplaceFile(path, content);
+  const std::string target = ExecTarget(places_, path);
+  CheckExecWrite(places_, target);  // again under the lock: the file may have changed meanwhile
+  system_.ReplaceFile(target, content);
 }
 
 std::unique_ptr<Platform::Lock> PlayPlatform::LockFile(const std::string& path) {
+  const std::string target = ExecTarget(places_, path);
+  MakeLazyMirror(places_, target);
   // Before the lock: a refused name gets no lock file and no mirror folder either.
-  CheckExecWrite(places_, path);
-  if (places_.OriginalOf(path)) MakeMirrorFolder(places_, path);
-  return system_.LockFile(path);
+  CheckExecWrite(places_, target);
+  if (places_.OriginalOf(target)) MakeMirrorFolder(places_, target);
+  return system_.LockFile(target);
 }
 
 }  // namespace swf::play

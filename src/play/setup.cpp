@@ -6,11 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
+
+#include "play/game_key.h"
+#include "play/windows_names.h"
 
 namespace swf::play {
 namespace {
@@ -105,91 +111,324 @@ bool MakeOwnFolders(const std::string& data_home, const std::string& below, std:
 
 namespace {
 
-// True when `folder` (a real path) is the user's home folder, by $HOME or the password database.
-bool IsUsersHome(const std::string& folder) {
+bool IsUnder(std::string_view path, std::string_view dir) {
+  if (dir == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
+         path[dir.size()] == '/';
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The user's home folders (real paths), by $HOME and the password database.
+std::vector<std::string> UsersHomes() {
   std::vector<std::string> homes;
+  std::vector<std::string> given;
   if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/')
-    homes.emplace_back(home);
+    given.emplace_back(home);
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    homes.emplace_back(entry->pw_dir);
+    given.emplace_back(entry->pw_dir);
   }
-  for (const std::string& home : homes) {
-    if (RealPath(home) == folder) return true;
+  for (const std::string& home : given) {
+    if (std::optional<std::string> real = RealPath(home)) homes.push_back(std::move(*real));
+  }
+  return homes;
+}
+
+// The home folder `root` (a real path) is or holds, if any.
+std::optional<std::string> HomeWithin(const std::string& root) {
+  for (const std::string& home : UsersHomes()) {
+    if (home == root || IsUnder(home, root)) return home;
+  }
+  return std::nullopt;
+}
+
+// A mount point as /proc/self/mountinfo writes it: " ", TAB, LF and "\" as "\NNN" (octal).
+std::string UnescapeMountField(std::string_view field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                               (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  size_t begin = 0;
+  while (begin <= line.size()) {
+    const size_t end = std::min(line.find(separator, begin), line.size());
+    if (end > begin) fields.push_back(line.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return fields;
+}
+
+bool HasOption(std::string_view options, std::string_view wanted) {
+  for (const std::string_view option : SplitFields(options, ',')) {
+    if (option == wanted) return true;
   }
   return false;
 }
 
+struct Mount {
+  std::string point;
+  std::string_view type;
+  std::string_view source;
+  bool read_only = false;
+};
+
+bool IsImageMount(const Mount& mount) {
+  if (mount.type == "iso9660" || mount.type == "udf") return mount.read_only;
+  for (const std::string_view image_type : {"fuse.fuseiso", "fuse.archivemount", "fuse.fuse-zip"}) {
+    if (mount.type == image_type) return true;
+  }
+  return mount.read_only && mount.source.starts_with("/dev/loop") && mount.type != "squashfs";
+}
+
+bool IsSystemFolder(const std::string& point) {
+  if (point == "/") return true;
+  for (const std::string_view system :
+       {"/usr", "/boot", "/etc", "/snap", "/proc", "/sys", "/dev"}) {
+    if (point == system || IsUnder(point, system)) return true;
+  }
+  return false;
+}
+
+// The text of the regular file at `path`, at most `limit` bytes; nullopt when it is no such file.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string text(std::min<size_t>(limit, static_cast<size_t>(info.st_size)), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+// The nearest folder above `folder` whose autorun.inf starts the file at `path` (a real path):
+// the top of a CD copied to disk. Never "/" or a home folder, nor one above it.
+std::optional<std::string> AutorunFolder(const std::string& folder, const std::string& path) {
+  for (std::string dir = FolderOf(folder); dir != "/"; dir = FolderOf(dir)) {
+    if (HomeWithin(dir)) break;
+    const std::optional<std::string> inf = FindWindowsName(dir, "autorun.inf");
+    const std::optional<std::string> text =
+        inf ? ReadSmallFile(dir + "/" + *inf, 64 * 1024) : std::nullopt;
+    const std::optional<std::string> command = text ? AutorunCommand(*text) : std::nullopt;
+    if (!command) continue;
+    for (const std::string& candidate : StartFileCandidates(*command)) {
+      const std::optional<std::string> found = FindWindowsName(dir, candidate);
+      if (found && RealPath(dir + "/" + *found) == path) return dir;
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr char kMovedOut[] =
+    ": seine Seite könnte jede Datei dieses Ordners laden. Bitte den Film in einen eigenen "
+    "Ordner legen, oder mit --allow-home trotzdem spielen.";
+
+// The served root, or nullopt and `error`.
+std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOptions& options,
+                                      std::string& error) {
+  const std::string& folder = source.folder;
+  if (!options.root.empty()) {
+    const std::optional<std::string> root = RealPath(options.root);
+    if (!root || !IsDirectory(*root) || (*root != folder && !IsUnder(folder, *root))) {
+      error = "Der Ordner " + options.root + " (--root) enthält den Film nicht: er liegt in " +
+              folder + ". Mit --root einen Ordner angeben, in dem der Ordner des Films liegt.";
+      return std::nullopt;
+    }
+    return root;
+  }
+  if (!source.start_folder.empty() &&
+      (source.start_folder == folder || IsUnder(folder, source.start_folder))) {
+    return source.start_folder;
+  }
+  if (std::optional<std::string> top = AutorunFolder(folder, source.path)) return top;
+  std::optional<std::string> mountinfo = options.mountinfo;
+  if (!mountinfo) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::ostringstream text;
+    text << in.rdbuf();
+    mountinfo = text.str();
+  }
+  if (std::optional<std::string> point = ImageMountPoint(*mountinfo, folder)) return point;
+  return folder;
+}
+
+// True when files can be made in `dir` and its permission bits let the user write it.
+bool Writable(const std::string& dir) { return FolderWritable(dir) && UserMayWrite(dir); }
+
 }  // namespace
 
-std::optional<Places> PlacesFor(const std::string& movie, const std::string& data_dir,
-                                bool allow_home, std::string& error) {
-  Places places;
-  const std::string folder = FolderOf(movie);
+std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std::string& folder) {
+  std::optional<Mount> best;
+  for (const std::string_view line : SplitFields(mountinfo, '\n')) {
+    const std::vector<std::string_view> fields = SplitFields(line, ' ');
+    size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-") ++dash;
+    if (dash + 2 >= fields.size()) continue;
+    Mount mount;
+    mount.point = UnescapeMountField(fields[4]);
+    if (mount.point != folder && !IsUnder(folder, mount.point)) continue;
+    // The innermost mount, and of several at one place the last: it lies on top.
+    if (best && mount.point.size() < best->point.size()) continue;
+    mount.type = fields[dash + 1];
+    mount.source = fields[dash + 2];
+    mount.read_only = HasOption(fields[5], "ro") ||
+                      (dash + 3 < fields.size() && HasOption(fields[dash + 3], "ro"));
+    best = std::move(mount);
+  }
+  if (!best || IsSystemFolder(best->point) || !IsImageMount(*best)) return std::nullopt;
+  return best->point;
+}
+
+std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& options,
+                                std::string& error) {
+  const std::string& folder = source.folder;
   if (folder == "/") {
     error =
         "Ein Film direkt im Wurzelordner / wird nicht gespielt: bitte den Film in einen eigenen "
         "Ordner legen.";
     return std::nullopt;
   }
-  if (!allow_home && IsUsersHome(folder)) {
-    error = "Der Film liegt direkt im persönlichen Ordner " + folder +
-            ": seine Seite könnte jede Datei dieses Ordners laden. Bitte den Film in einen "
-            "eigenen Ordner legen, oder mit --allow-home trotzdem spielen.";
+  const std::optional<std::string> root = ServedRoot(source, options, error);
+  if (!root) return std::nullopt;
+  if (*root == "/") {
+    error =
+        "Der Wurzelordner / wird nicht als Ordner des Films bereitgestellt: mit --root einen "
+        "Ordner darunter angeben.";
     return std::nullopt;
   }
-  const size_t folder_slash = folder.rfind('/');
-  places.parent = folder.substr(0, folder_slash);
-  places.folder_name = folder.substr(folder_slash + 1);
-  std::string root;
-  if (!data_dir.empty()) {
-    root = data_dir;
-    if (!MakeFolders(root + "/" + places.folder_name)) {
-      error = "Der Datenordner " + root + " lässt sich nicht anlegen.";
-      return std::nullopt;
-    }
-  } else if (!FolderWritable(folder) ||
-             !FolderWritable(places.parent.empty() ? "/" : places.parent)) {
-    const std::optional<std::string> data_home = DataHome();
-    if (!data_home) {
-      error =
-          "Es gibt keinen Ordner für die Daten dieses Films: weder XDG_DATA_HOME noch HOME ist "
-          "gesetzt, und der Benutzer hat keinen persönlichen Ordner. Mit --data ORDNER einen "
-          "angeben.";
-      return std::nullopt;
-    }
-    const std::string below = "swfhelper/" + MangleFolder(folder);
-    if (!MakeOwnFolders(*data_home, below + "/" + places.folder_name, error)) return std::nullopt;
-    root = *data_home + "/" + below;
+  if (const std::optional<std::string> home = HomeWithin(*root); home && !options.allow_home) {
+    error =
+        (*home == folder ? "Der Film liegt direkt im persönlichen Ordner " + folder
+                         : "Der Ordner " + *root + " enthält den persönlichen Ordner " + *home) +
+        kMovedOut;
+    return std::nullopt;
   }
-  if (!root.empty()) {
-    const std::optional<std::string> real_root = RealPath(root);
-    if (!real_root) {
-      error = "Der Datenordner " + root + " lässt sich nicht anlegen.";
+  Places places;
+  const size_t root_slash = root->rfind('/');
+  places.parent = root->substr(0, root_slash);
+  places.folder_name = root->substr(root_slash + 1);
+  if (*root != folder) places.movie_below = folder.substr(root->size() + 1);
+  const std::string movie_folder_name = folder.substr(folder.rfind('/') + 1);
+
+  if (!options.data_dir.empty()) {
+    if (!MakeFolders(options.data_dir + "/" + movie_folder_name)) {
+      error = "Der Datenordner " + options.data_dir + " lässt sich nicht anlegen.";
       return std::nullopt;
     }
-    places.mirror_root = *real_root;
+    places.mirror_root = RealPath(options.data_dir).value_or("");
+    if (places.mirror_root.empty()) {
+      error = "Der Datenordner " + options.data_dir + " lässt sich nicht anlegen.";
+      return std::nullopt;
+    }
+    return places;
   }
+  const bool read_only = !Writable(folder) || !Writable(FolderOf(folder));
+  const std::optional<std::string> data_home = DataHome();
+  if (!data_home) {
+    if (!read_only) return places;  // in place, without copies of read-only files
+    error =
+        "Es gibt keinen Ordner für die Daten dieses Films: weder XDG_DATA_HOME noch HOME ist "
+        "gesetzt, und der Benutzer hat keinen persönlichen Ordner. Mit --data ORDNER einen "
+        "angeben.";
+    return std::nullopt;
+  }
+  const std::string game = "swfhelper/" + GameKey(source.served_name, source.movie);
+  if (!read_only) {
+    places.mirror_root = *data_home + "/" + game;
+    places.mirror_name = kMirrorName;
+    places.in_place = true;
+    places.data_home = *data_home;
+    return places;
+  }
+  // A data folder an older version made, keyed by the folder's path, is still the game's.
+  std::string below = "swfhelper/" + MangleFolder(folder);
+  std::string mirror_name = movie_folder_name;
+  if (!IsDirectory(*data_home + "/" + below)) {
+    below = game;
+    mirror_name = kMirrorName;
+  }
+  if (!MakeOwnFolders(*data_home, below + "/" + mirror_name, error)) return std::nullopt;
+  const std::optional<std::string> mirror_root = RealPath(*data_home + "/" + below);
+  if (!mirror_root) {
+    error = "Der Datenordner " + *data_home + "/" + below + " lässt sich nicht anlegen.";
+    return std::nullopt;
+  }
+  places.mirror_root = *mirror_root;
+  places.mirror_name = mirror_name == movie_folder_name ? "" : mirror_name;
   return places;
 }
 
-std::optional<std::string> FindRuntime(const std::string& option,
-                                       const std::string& build_tree_dir) {
-  if (!option.empty()) {
-    if (HoldsRuntime(option)) return RealPath(option);
-    return std::nullopt;
+std::string WhereFilesText(const Places& places) {
+  const std::string movie_folder = places.MovieFolder();
+  std::string text;
+  if (!places.movie_below.empty()) {
+    text += "Der Film darf alle Dateien unter " + places.Folder() + "/ laden.\n";
   }
+  if (places.mirror_root.empty() || places.in_place) {
+    text += "Spielstände und Einstellungen schreibt der Film in seinen Ordner " + movie_folder +
+            "/ (Einstellungen neben ihn, als " + movie_folder + "config.dat).\n";
+    if (places.in_place) {
+      text +=
+          "Dateien, die dort schreibgeschützt sind (etwa von einer CD kopiert), schreibt er "
+          "als Kopie in " +
+          places.mirror_root + "/.\n";
+    }
+  } else {
+    text += "Spielstände und Einstellungen dieses Spiels liegen in " + places.mirror_root +
+            "/ (der Ordner des Films bleibt, wie er ist). Zum Sichern diesen Ordner kopieren.\n";
+  }
+  text += "Das Programm endet, wenn die Seite des Films geschlossen wird.\n";
+  return text;
+}
+
+std::optional<std::string> FindRuntime(const std::string& option, const std::string& build_tree_dir,
+                                       std::vector<std::string>* tried) {
   std::vector<std::string> candidates;
-  if (const char* env = getenv("SWFHELPER_RUFFLE_DIR"); env != nullptr && env[0] != 0) {
-    candidates.emplace_back(env);
+  if (!option.empty()) {
+    candidates.push_back(option);
+  } else {
+    if (const char* env = getenv("SWFHELPER_RUFFLE_DIR"); env != nullptr && env[0] != 0) {
+      candidates.emplace_back(env);
+    }
+    if (const std::string exe_dir = ProgramFolder(); !exe_dir.empty()) {
+      candidates.push_back(exe_dir + "/../share/swfhelper-play/ruffle");
+    }
+    if (!build_tree_dir.empty()) candidates.push_back(build_tree_dir);
   }
-  if (const std::string exe_dir = ProgramFolder(); !exe_dir.empty()) {
-    candidates.push_back(exe_dir + "/../share/swfhelper-play/ruffle");
-  }
-  candidates.push_back(build_tree_dir);
   for (const std::string& dir : candidates) {
+    const std::string shown =
+        RealPath(dir).value_or(std::filesystem::path(dir).lexically_normal().string());
+    if (tried != nullptr) tried->push_back(shown);
     if (HoldsRuntime(dir)) return RealPath(dir);
   }
   return std::nullopt;
+}
+
+std::string RuntimeMissingText(const std::vector<std::string>& tried) {
+  std::string text = "Die Flash-Laufzeit (Ruffle) ist nicht zu finden";
+  if (tried.empty()) {
+    text += ".";
+  } else {
+    text += "; gesucht wurde ruffle.js in:";
+    for (const std::string& dir : tried) text += "\n  " + dir;
+  }
+  return text +
+         "\nDas Paket swfhelper bringt sie mit (sudo apt install --reinstall swfhelper); im "
+         "Quellbaum installiert scripts/ruffle.sh sie. Einen anderen Ordner mit ruffle.js gibt "
+         "--runtime ORDNER oder SWFHELPER_RUFFLE_DIR an.";
 }
 
 }  // namespace swf::play

@@ -4,7 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "play/movie_source.h"
 #include "play/places.h"
 
 namespace swf::play {
@@ -23,19 +26,54 @@ bool MakeFolders(const std::string& dir, mode_t mode = 0777);
 // what it writes). False and a German `error` naming the folder then, or when one cannot be made.
 bool MakeOwnFolders(const std::string& data_home, const std::string& below, std::string& error);
 
-// The places of the movie at `movie` (a real, absolute path): its folder, the parent, and the
-// mirror when `data_dir` is given or the folder or its parent cannot be written (by default in
-// the user's data home, made by MakeOwnFolders). Makes the mirror's folder. A movie directly in
-// the root folder, or directly in the user's home folder unless `allow_home`, is refused: its
-// page could load every file there. nullopt and a German `error` when it is refused or the
-// mirror cannot be had.
-std::optional<Places> PlacesFor(const std::string& movie, const std::string& data_dir,
-                                bool allow_home, std::string& error);
+// The name of the movie folder's copy in a data folder keyed by the game (GameKey): the same
+// wherever the movie lies, so the copy is found again.
+inline constexpr char kMirrorName[] = "Filmordner";
+
+// How the user asked for the movie's places.
+struct PlaceOptions {
+  std::string data_dir;  // --data: every write goes there
+  std::string root;      // --root: the served root, the movie's folder or one above it
+  bool allow_home = false;
+  // The text of /proc/self/mountinfo; nullopt: read it.
+  std::optional<std::string> mountinfo;
+};
+
+// The mount point of the file system `folder` (a real path) lies on, when that is a CD or the
+// image of one: a read-only iso9660 or udf file system, a read-only loop mount, or a FUSE mount
+// of an image (fuseiso, archivemount, fuse-zip); `mountinfo` is the text of
+// /proc/self/mountinfo. nullopt for every other file system, and always for the system's own
+// ("/", /usr, /boot, ...).
+std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std::string& folder);
+
+// The places of `source` (see movie_source.h):
+// - the served root: `options.root` (refused with a German message when it is not the movie's
+//   folder or one above it), else the folder the user gave, else the nearest folder above the
+//   movie's whose autorun.inf starts the movie's file (a CD copied to disk; never a home folder
+//   or above), else the mount point of the CD the movie lies on (ImageMountPoint), else the
+//   movie's folder;
+// - the mirror: `options.data_dir` when given; else, when the movie's folder or its parent
+//   cannot be written, the game's data folder `<data home>/swfhelper/<GameKey>` (kMirrorName the
+//   folder's copy in it, made by MakeOwnFolders), or the one an older version made
+//   (`swfhelper/<MangleFolder(folder)>`) when that exists; else, in place, the game's data folder
+//   for the files the user may not write there, made at the first such write.
+// A root that is "/" or holds the user's home folder (unless `allow_home`) is refused: its page
+// could load every file there. nullopt and a German `error` when it is refused or the mirror
+// cannot be had.
+std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& options,
+                                std::string& error);
+
+// The start-up lines (German, each ending in "\n") that say in plain words where the files of this
+// game are, what the movie may load, and that the program ends when the page is closed.
+std::string WhereFilesText(const Places& places);
 
 // The runtime folder: `option`, else $SWFHELPER_RUFFLE_DIR, else <exe dir>/../share/
 // swfhelper-play/ruffle, else (a build tree) `build_tree_dir`; the first that holds ruffle.js.
-// nullopt when none does.
-std::optional<std::string> FindRuntime(const std::string& option,
-                                       const std::string& build_tree_dir);
+// nullopt when none does; `tried` (when given) receives the folders looked in.
+std::optional<std::string> FindRuntime(const std::string& option, const std::string& build_tree_dir,
+                                       std::vector<std::string>* tried = nullptr);
+
+// The message for a runtime not found in the folders `tried`: names them and the ways to get it.
+std::string RuntimeMissingText(const std::vector<std::string>& tried);
 
 }  // namespace swf::play

@@ -7,11 +7,11 @@ namespace {
 
 TEST(ParseOptions, ReadsEveryOption) {
   std::string error;
-  const std::optional<Options> options = ParseOptions(
-      {"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
-       "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home", "--network",
-       "quiz.swf"},
-      error);
+  const std::optional<Options> options =
+      ParseOptions({"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
+                    "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home",
+                    "--network", "--root", "/media/cd", "quiz.swf"},
+                   error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 8080);
   EXPECT_FALSE(options->open_browser);
@@ -21,6 +21,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_TRUE(options->network);
   EXPECT_EQ(options->runtime_dir, "/r");
   EXPECT_TRUE(options->allow_home);
+  EXPECT_EQ(options->root, "/media/cd");
   EXPECT_EQ(options->movie, "quiz.swf");
 
   const std::optional<Options> plain = ParseOptions({"--", "-quiz.swf"}, error);
@@ -30,6 +31,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_TRUE(plain->open_browser);
   EXPECT_FALSE(plain->allow_home);
   EXPECT_FALSE(plain->network);
+  EXPECT_EQ(plain->root, "");
 }
 
 TEST(ParseOptions, RefusesWrongCommandLines) {
@@ -41,6 +43,7 @@ TEST(ParseOptions, RefusesWrongCommandLines) {
       {"--port"},
       {"--data", "", "q.swf"},
       {"--helper-name"},
+      {"--root", "", "q.swf"},
       {"--fast", "q.swf"},
       {"a.swf", "b.swf"},
   };

@@ -163,7 +163,7 @@ TEST_F(ServedFiles, TheMirrorNeverStandsInForTheMovieOrWhatTheHelperMayNotWrite)
     std::string served;
   } cases[] = {
       {"Quiz/quiz.swf", "disk/Quiz/quiz.swf"},
-      {"Quiz/QUIZ.SWF", "404"},
+      {"Quiz/QUIZ.SWF", "disk/Quiz/quiz.swf"},  // the movie, as Windows finds it
       {"Quiz/seite.html", "404"},
       {"Quiz/bild.png", "disk/Quiz/bild.png"},
       {"Quiz/leer.txt", "data/Quiz/leer.txt"},
@@ -305,6 +305,170 @@ TEST_F(ServedFiles, WritesThroughLinksLeadingOutAreRefused) {
       {folder + "link.txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(WriteStaysInside(places_, c.path), c.inside) << c.path;
+}
+
+}  // namespace
+}  // namespace swf::play
+
+namespace swf::play {
+namespace {
+
+// A movie written for Windows asks for its files in any case: the one entry that matches
+// without regard to case is served, folders on the way too.
+TEST_F(ServedFiles, NamesOfAnotherCaseAsWindowsFindsThem) {
+  tree_.Write("disk/Quiz/HIGHSCORE.TXT", "&n1=Anna");
+  tree_.Write("disk/Quiz/DATEN/Fragen.TXT", "&f=1");
+  tree_.Write("disk/Quiz/LISTE.TXT", "upper");
+  tree_.Write("disk/Quiz/Liste.txt", "mixed");
+  tree_.Write("disk/Quiz/.Geheim", "hidden");
+  tree_.Write("disk/QuizConfig.dat", "&k=v");
+  const struct {
+    std::string url;
+    std::string served;
+  } cases[] = {
+      {"Quiz/highscore.txt", "disk/Quiz/HIGHSCORE.TXT"},
+      {"Quiz/HighScore.Txt", "disk/Quiz/HIGHSCORE.TXT"},
+      {"Quiz/daten/fragen.txt", "disk/Quiz/DATEN/Fragen.TXT"},
+      {"Quiz/QUIZ.SWF", "disk/Quiz/quiz.swf"},
+      {"Quiz/SUB/B.TXT", "disk/Quiz/sub/b.txt"},
+      {"Quiz/Liste.txt", "disk/Quiz/Liste.txt"},  // the exact name first
+      {"Quiz/liste.txt", "disk/Quiz/LISTE.TXT"},  // else the first in byte order
+      {"Quizconfig.dat", "disk/Quizconfig.dat"},
+      {"QuizCONFIG.DAT", "disk/QuizConfig.dat"},
+      {"Quiz/.geheim", "404"},
+      {"Quiz/%2Egeheim", "404"},
+      {"Quiz/OUT.TXT", "404"},  // still a link leading out
+      {"Quiz/fehlt.txt", "404"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Served(c.url), c.served) << c.url;
+}
+
+TEST_F(ServedFiles, TheMirrorsCopyOfAnotherCaseIsTheOneFile) {
+  tree_.Write("disk/Quiz/HIGHSCORE.TXT", "&n1=shipped");
+  tree_.Write("data/Quiz/highscore.txt", "&n1=written");
+  tree_.Write("data/Quiz/DATEN/neu.txt", "&n1=new");
+  tree_.Write("disk/Quiz/daten/x.txt", "&x=1");
+  places_.mirror_root = tree_.root() + "/data";
+  EXPECT_EQ(Served("Quiz/HIGHSCORE.TXT"), "data/Quiz/highscore.txt");
+  EXPECT_EQ(Served("Quiz/Highscore.txt"), "data/Quiz/highscore.txt");
+  EXPECT_EQ(Served("Quiz/daten/NEU.TXT"), "data/Quiz/DATEN/neu.txt");
+  EXPECT_EQ(Served("Quiz/DATEN/X.TXT"), "disk/Quiz/daten/x.txt");
+}
+
+// A CD's own layout: the movie in flash/, its questions in daten/, all below the served root.
+class ServedRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Write("CD/flash/quiz.swf", "movie");
+    tree_.Write("CD/DATEN/FRAGEN.TXT", "&frage1=Wer?");
+    tree_.Write("CD/autorun.inf", "[autorun]\r\nopen=QUIZ.EXE\r\n");
+    tree_.Write("CD/.git/config", "hidden");
+    tree_.Write("CD/flashconfig.dat", "&k=v");
+    tree_.Write("CDconfig.dat", "&beside=root");
+    tree_.Write("other/secret.txt", "secret");
+    places_.parent = tree_.root();
+    places_.folder_name = "CD";
+    places_.movie_below = "flash";
+  }
+
+  std::string Served(const std::string& url) {
+    const std::optional<std::string> path = FileForUrl(places_, url);
+    return path ? path->substr(tree_.root().size() + 1) : "404";
+  }
+
+  TempTree tree_;
+  Places places_;
+};
+
+TEST_F(ServedRoot, EveryFileBelowTheRootAndNothingElse) {
+  EXPECT_EQ(places_.MovieFolder(), tree_.root() + "/CD/flash");
+  EXPECT_EQ(places_.WorkFolder(), tree_.root() + "/CD/flash");
+  const struct {
+    std::string url;
+    std::string served;
+  } cases[] = {
+      {"CD/flash/quiz.swf", "CD/flash/quiz.swf"},
+      {"CD/daten/fragen.txt", "CD/DATEN/FRAGEN.TXT"},  // "../daten/fragen.txt" from flash/
+      {"CD/autorun.inf", "CD/autorun.inf"},
+      {"CD/flashconfig.dat", "CD/flashconfig.dat"},  // beside the movie's folder
+      {"CDconfig.dat", "CDconfig.dat"},              // beside the root, as today
+      {"CD/.git/config", "404"},
+      {"CD/flash/../../other/secret.txt", "404"},
+      {"other/secret.txt", "404"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Served(c.url), c.served) << c.url;
+}
+
+TEST_F(ServedRoot, TheMirrorHoldsTheMoviesFolderAndItsBesideFiles) {
+  tree_.Write("data/Filmordner/highscore.txt", "&n1=written");
+  tree_.Write("data/Filmordnerconfig.dat", "&k=written");
+  tree_.Write("data/Filmordner/quiz.swf", "&not=the movie");
+  places_.mirror_root = tree_.root() + "/data";
+  places_.mirror_name = "Filmordner";
+  EXPECT_EQ(places_.WorkFolder(), tree_.root() + "/data/Filmordner");
+  EXPECT_EQ(places_.OriginalOf(tree_.root() + "/data/Filmordnerconfig.dat"),
+            tree_.root() + "/CD/flashconfig.dat");
+  EXPECT_EQ(places_.MirrorOf(tree_.root() + "/CD/flash/a/b.txt"),
+            tree_.root() + "/data/Filmordner/a/b.txt");
+  EXPECT_EQ(places_.MirrorOf(tree_.root() + "/CD/daten/x.txt"), std::nullopt);
+  EXPECT_EQ(places_.OriginalOf(tree_.root() + "/data/Filmordner2/x.txt"), std::nullopt);
+  const struct {
+    std::string url;
+    std::string served;
+  } cases[] = {
+      {"CD/flash/highscore.txt", "data/Filmordner/highscore.txt"},
+      {"CD/FLASH/HIGHSCORE.TXT", "data/Filmordner/highscore.txt"},
+      {"CD/flashconfig.dat", "data/Filmordnerconfig.dat"},
+      {"CD/flash/quiz.swf", "CD/flash/quiz.swf"},
+      {"CD/daten/fragen.txt", "CD/DATEN/FRAGEN.TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Served(c.url), c.served) << c.url;
+}
+
+// The page's base and the movie's URL lead back to the movie, whatever its folders are called.
+TEST(MovieFolderUrl, TheBaseOfTheMoviesRelativeUrls) {
+  TempTree tree;
+  const struct {
+    std::string root, below, url;
+  } cases[] = {
+      {"Quiz", "", "files/Quiz/"},
+      {"CD", "flash", "files/CD/flash/"},
+      {"Mein Spiel", "Fl\xC3\xA4sh/~alt", "files/Mein%20Spiel/Fl%C3%A4sh/~alt/"},
+      {".spiel", ".film", "files/.spiel/.film/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string folder = c.root + (c.below.empty() ? "" : "/" + c.below);
+    tree.Write(folder + "/quiz 1.swf", "movie");
+    Places places;
+    places.parent = tree.root();
+    places.folder_name = c.root;
+    places.movie_below = c.below;
+    EXPECT_EQ(MovieFolderUrl(places), c.url);
+    const std::string movie = MovieFolderUrl(places) + PercentEncode("quiz 1.swf", "~");
+    EXPECT_EQ(FileForUrl(places, movie.substr(6)), tree.root() + "/" + folder + "/quiz 1.swf");
+  }
+}
+
+TEST(UserMayWrite, ByThePermissionBitsAsWindowsReadsItsReadOnlyAttribute) {
+  TempTree tree;
+  tree.Write("rw/liste.txt", "&n1=");
+  tree.Write("rw/ro.txt", "&n1=");
+  tree.Write("ro/liste.txt", "&n1=");
+  ASSERT_EQ(chmod((tree.root() + "/rw/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((tree.root() + "/ro").c_str(), 0555), 0);
+  const struct {
+    std::string path;
+    bool may;
+  } cases[] = {
+      {"rw/liste.txt", true},  {"rw/neu.txt", true},
+      {"rw/ro.txt", false},    {"ro/liste.txt", true},  // a writable file in a read-only folder
+      {"ro/neu.txt", false},                            // a new file in it
+      {"fehlt/neu.txt", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UserMayWrite(tree.root() + "/" + c.path), c.may) << c.path;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "http_client.h"
+#include "play/game_key.h"
 #include "play/places.h"
 #include "temp_tree.h"
 #include "test_movie.h"
@@ -129,7 +130,10 @@ TEST(Program, PrintsWhereItIsAndEndsOnInterruptOrTerminate) {
       std::string output;
       ASSERT_TRUE(ReadUntil(child.out, "Beenden mit Strg+C\n", output)) << output;
       EXPECT_NE(output.find("Adresse: http://127.0.0.1:"), std::string::npos) << output;
-      EXPECT_NE(output.find("Dateien schreibt es in: " + tree.root() + "/Quiz/"), std::string::npos)
+      EXPECT_NE(output.find("in seinen Ordner " + tree.root() + "/Quiz/"), std::string::npos)
+          << output;
+      EXPECT_NE(output.find("Das Programm endet, wenn die Seite des Films geschlossen wird.\n"),
+                std::string::npos)
           << output;
       kill(child.pid, signal_number);
       ReadToEnd(child.out, output);
@@ -160,7 +164,13 @@ TEST(Program, RefusesWhatItCannotPlay) {
        "kein Flash-Film"},
       {{"--runtime", tree.root() + "/Quiz", tree.root() + "/Quiz/quiz.swf"},
        1,
-       "Flash-Laufzeit (Ruffle) ist nicht zu finden"},
+       "Flash-Laufzeit (Ruffle) ist nicht zu finden; gesucht wurde ruffle.js in:\n  " +
+           tree.root() + "/Quiz\n"},
+      {{"--runtime", tree.root() + "/runtime", "--root", tree.root() + "/runtime",
+        tree.root() + "/Quiz/quiz.swf"},
+       1,
+       "(--root) enth\xC3\xA4lt den Film nicht"},
+      {{"--root"}, 2, "Die Option --root braucht einen Wert."},
   };
   for (const auto& c : cases) {
     const Child child = Start(c.args, false);
@@ -172,6 +182,35 @@ TEST(Program, RefusesWhatItCannotPlay) {
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+// A CD's folder given: its autorun.inf starts the movie in flash/, and every file of the CD may
+// be loaded; the movie is keyed by the game when the CD cannot be written.
+TEST(Program, ACdFolderServesItsWholeLayout) {
+  TempTree tree;
+  tree.Write("CD/flash/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+  tree.Write("CD/DATEN/FRAGEN.TXT", "&f=1");
+  tree.Write("CD/AUTORUN.INF", "[autorun]\r\nopen=flash\\quiz.swf\r\n");
+  tree.Write("runtime/ruffle.js", "");
+  for (const std::string given : {"CD", "CD/flash/quiz.swf --root CD"}) {
+    SCOPED_TRACE(given);
+    std::vector<std::string> args = {"--no-browser", "--runtime", tree.root() + "/runtime"};
+    if (given == "CD") {
+      args.push_back(tree.root() + "/CD");
+    } else {
+      args.insert(args.end(), {"--root", tree.root() + "/CD", tree.root() + "/CD/flash/quiz.swf"});
+    }
+    const Outcome outcome = RunToRefusal(Start(args, StartAs{}));
+    EXPECT_TRUE(outcome.started) << outcome.output;
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(
+        outcome.output.find("Der Film darf alle Dateien unter " + tree.root() + "/CD/ laden."),
+        std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("in seinen Ordner " + tree.root() + "/CD/flash/"),
+              std::string::npos)
+        << outcome.output;
   }
 }
 
@@ -223,9 +262,10 @@ class DataFolderOfAnotherUser : public ::testing::Test {
 
   // The attacker's own movie in the mirror of the victim's movie folder under `data_home`: the
   // attacker made the folders from `made_from` down (mode `mode`) and the movie.
-  void PrepareAttack(const std::string& data_home, const std::string& made_from,
-                     mode_t mode) const {
-    const std::string movie = data_home + "/swfhelper/" + mangled_ + "/Quiz/quiz.swf";
+  void PrepareAttack(const std::string& data_home, const std::string& made_from, mode_t mode,
+                     const std::string& mirror = "") const {
+    const std::string movie =
+        data_home + "/swfhelper/" + (mirror.empty() ? mangled_ + "/Quiz" : mirror) + "/quiz.swf";
     fs::create_directories(fs::path(movie).parent_path());
     std::ofstream(movie, std::ios::binary) << MovieBytes({8, false, 1, 1, 1.0});
     for (fs::path path = movie; path.string().size() >= made_from.size();
@@ -294,6 +334,24 @@ TEST_F(DataFolderOfAnotherUser, AForeignOrSharedDataFolderIsRefused) {
   }
 }
 
+// The game's key is known to anyone who has the movie: a folder made under it by another user
+// is refused as any other.
+TEST_F(DataFolderOfAnotherUser, AForeignFolderUnderTheGamesKeyIsRefused) {
+  const std::string data_home = tree_.root() + "/victim-share";
+  const std::string game = GameKey("quiz.swf", tree_.Read("disk/Quiz/quiz.swf"));
+  PrepareAttack(data_home, data_home + "/swfhelper/" + game, 0755, game + "/Filmordner");
+  for (const std::string& dir : {data_home, data_home + "/swfhelper"}) {
+    ASSERT_EQ(chown(dir.c_str(), kVictim, kVictim), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+  }
+  const Outcome outcome = Play(data_home.c_str(), "/nonexistent");
+  EXPECT_FALSE(outcome.started) << outcome.output;
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  EXPECT_NE(outcome.output.find(data_home + "/swfhelper/" + game + " geh\xC3\xB6rt einem anderen"),
+            std::string::npos)
+      << outcome.output;
+}
+
 TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAlone) {
   const std::string data_home = tree_.root() + "/victim/.local/share";
   fs::create_directories(data_home);
@@ -303,10 +361,10 @@ TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAlone) {
   const Outcome outcome = Play(nullptr, (tree_.root() + "/victim").c_str());
   EXPECT_TRUE(outcome.started) << outcome.output;
   EXPECT_EQ(outcome.status, 0) << outcome.output;
-  const std::string mirror = data_home + "/swfhelper/" + mangled_;
-  EXPECT_NE(outcome.output.find("Dateien schreibt es in: " + mirror + "/Quiz/"), std::string::npos)
-      << outcome.output;
-  for (const std::string& dir : {data_home + "/swfhelper", mirror, mirror + "/Quiz"}) {
+  const std::string game =
+      data_home + "/swfhelper/" + GameKey("quiz.swf", tree_.Read("disk/Quiz/quiz.swf"));
+  EXPECT_NE(outcome.output.find("liegen in " + game + "/"), std::string::npos) << outcome.output;
+  for (const std::string& dir : {data_home + "/swfhelper", game, game + "/Filmordner"}) {
     struct stat info {};
     ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
     EXPECT_EQ(info.st_uid, kVictim) << dir;

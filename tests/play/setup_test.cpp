@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 
+#include "play/exec.h"
+#include "play/game_key.h"
 #include "temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -65,20 +67,36 @@ TEST(DataHome, TheUsersOwnNeverASharedFolder) {
   }
 }
 
+// The source of the movie file at `path` (a real path), as FindMovieSource finds it.
+MovieSource SourceAt(const std::string& path, const std::string& bytes = "FWS movie") {
+  MovieSource source;
+  source.movie = bytes;
+  source.path = path;
+  source.folder = FolderOf(path);
+  source.served_name = path.substr(path.rfind('/') + 1);
+  return source;
+}
+
+std::optional<Places> PlacesOf(const std::string& movie, const std::string& data_dir,
+                               bool allow_home, std::string& error) {
+  return PlacesFor(SourceAt(movie), {data_dir, "", allow_home, ""}, error);
+}
+
 TEST(PlacesFor, TheMoviesFolderItsParentAndTheMirrorWhenAsked) {
   TempTree tree;
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
   tree.Write("disk/Quiz/quiz.swf", "movie");
   std::string error;
   const std::optional<Places> in_place =
-      PlacesFor(tree.root() + "/disk/Quiz/quiz.swf", "", false, error);
+      PlacesOf(tree.root() + "/disk/Quiz/quiz.swf", "", false, error);
   ASSERT_TRUE(in_place) << error;
   EXPECT_EQ(in_place->parent, tree.root() + "/disk");
   EXPECT_EQ(in_place->folder_name, "Quiz");
-  EXPECT_EQ(in_place->mirror_root, "");
+  EXPECT_TRUE(in_place->in_place);
   EXPECT_EQ(in_place->WorkFolder(), tree.root() + "/disk/Quiz");
 
   const std::optional<Places> mirrored =
-      PlacesFor(tree.root() + "/disk/Quiz/quiz.swf", tree.root() + "/data/x", false, error);
+      PlacesOf(tree.root() + "/disk/Quiz/quiz.swf", tree.root() + "/data/x", false, error);
   ASSERT_TRUE(mirrored) << error;
   EXPECT_EQ(mirrored->mirror_root, tree.root() + "/data/x");
   EXPECT_EQ(mirrored->WorkFolder(), tree.root() + "/data/x/Quiz");
@@ -86,9 +104,9 @@ TEST(PlacesFor, TheMoviesFolderItsParentAndTheMirrorWhenAsked) {
 
   tree.Write("file", "");
   EXPECT_FALSE(
-      PlacesFor(tree.root() + "/disk/Quiz/quiz.swf", tree.root() + "/file/x", false, error));
+      PlacesOf(tree.root() + "/disk/Quiz/quiz.swf", tree.root() + "/file/x", false, error));
   EXPECT_NE(error, "");
-  EXPECT_FALSE(PlacesFor("/quiz.swf", "", true, error));
+  EXPECT_FALSE(PlacesOf("/quiz.swf", "", true, error));
   EXPECT_NE(error.find("Wurzelordner"), std::string::npos) << error;
 }
 
@@ -110,7 +128,7 @@ TEST(PlacesFor, AMovieDirectlyInTheHomeFolderOnlyWithTheOption) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.movie + (c.allow_home ? " --allow-home" : ""));
     std::string error;
-    const std::optional<Places> places = PlacesFor(c.movie, "", c.allow_home, error);
+    const std::optional<Places> places = PlacesOf(c.movie, "", c.allow_home, error);
     EXPECT_EQ(places.has_value(), c.played) << error;
     if (!c.played) {
       EXPECT_NE(error.find("pers\xC3\xB6nlichen Ordner " + tree.root() + "/anna"),
@@ -126,7 +144,7 @@ TEST(PlacesFor, AMovieDirectlyInTheHomeFolderOnlyWithTheOption) {
   ScopedEnv no_home("HOME", nullptr);
   if (passwd_home && *passwd_home != "/") {
     std::string error;
-    EXPECT_FALSE(PlacesFor(*passwd_home + "/quiz.swf", "", false, error));
+    EXPECT_FALSE(PlacesOf(*passwd_home + "/quiz.swf", "", false, error));
     EXPECT_NE(error.find("--allow-home"), std::string::npos) << error;
   }
 }
@@ -209,6 +227,28 @@ TEST(FindRuntime, TheOptionElseTheEnvironmentElseTheBuildTree) {
   EXPECT_EQ(FindRuntime("", root + "/missing"), std::nullopt);
 }
 
+TEST(FindRuntime, TheMessageNamesTheFoldersTriedAndAWayToGetIt) {
+  TempTree tree;
+  tree.Write("empty/LICENSE_MIT", "");
+  ScopedEnv env("SWFHELPER_RUFFLE_DIR", (tree.root() + "/env").c_str());
+  std::vector<std::string> tried;
+  EXPECT_EQ(FindRuntime("", tree.root() + "/build", &tried), std::nullopt);
+  ASSERT_GE(tried.size(), 2u);
+  EXPECT_EQ(tried.front(), tree.root() + "/env");
+  EXPECT_EQ(tried.back(), tree.root() + "/build");
+  const std::string text = RuntimeMissingText(tried);
+  for (const std::string& dir : tried)
+    EXPECT_NE(text.find("\n  " + dir), std::string::npos) << text;
+  EXPECT_NE(text.find("apt install --reinstall swfhelper"), std::string::npos) << text;
+  EXPECT_NE(text.find("scripts/ruffle.sh"), std::string::npos) << text;
+  EXPECT_NE(text.find("--runtime ORDNER"), std::string::npos) << text;
+
+  std::vector<std::string> option_only;
+  EXPECT_EQ(FindRuntime(tree.root() + "/empty", tree.root() + "/build", &option_only),
+            std::nullopt);
+  EXPECT_EQ(option_only, std::vector<std::string>{tree.root() + "/empty"});
+}
+
 TEST(MakeToken, ThirtyTwoLowercaseHexDigitsNeverTheSame) {
   std::set<std::string> tokens;
   for (int i = 0; i < 20; ++i) {
@@ -218,6 +258,305 @@ TEST(MakeToken, ThirtyTwoLowercaseHexDigitsNeverTheSame) {
     tokens.insert(token);
   }
   EXPECT_EQ(tokens.size(), 20u);
+}
+
+// Lines as /proc/self/mountinfo has them: ID, parent, device, root, mount point, options,
+// optional fields, "-", type, source, super options.
+TEST(ImageMountPoint, TheMountOfACdOrItsImageNeverASystemOne) {
+  const std::string mountinfo =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "30 22 0:25 / /tmp rw,nosuid shared:5 - tmpfs tmpfs rw\n"
+      "40 22 11:0 / /media/anna/QUIZ_2003 ro,nosuid,nodev shared:40 - iso9660 /dev/sr0 "
+      "ro,norock\n"
+      "41 22 7:1 / /mnt/image ro,relatime shared:41 - udf /dev/loop1 ro\n"
+      "42 30 0:50 / /tmp/cd\\040eins rw,nosuid,nodev,relatime shared:42 - fuse.fuseiso fuseiso "
+      "rw,user_id=0,group_id=0\n"
+      "43 22 7:2 / /mnt/loop ro,relatime shared:43 - ext4 /dev/loop2 ro\n"
+      "44 22 7:3 / /snap/core/100 ro,relatime shared:44 - squashfs /dev/loop3 ro\n"
+      "45 22 7:4 / /mnt/rw-image rw,relatime shared:45 - ext4 /dev/loop4 rw\n"
+      "46 22 11:1 / /mnt/writable-iso rw shared:46 - iso9660 /dev/sr1 rw\n"
+      "47 22 8:2 / /home rw,relatime shared:47 - ext4 /dev/sda2 rw\n"
+      "48 22 8:3 / /usr ro,relatime shared:48 - iso9660 /dev/loop5 ro\n"
+      "49 40 0:60 / /media/anna/QUIZ_2003/spiel rw shared:49 - tmpfs tmpfs rw\n"
+      "50 22 11:2 / /mnt/twice ro shared:50 - iso9660 /dev/sr2 ro\n"
+      "51 22 0:61 / /mnt/twice rw shared:51 - tmpfs tmpfs rw\n"
+      "52 22 11:3 / / ro shared:52 - iso9660 /dev/sr3 ro\n";
+  const struct {
+    std::string folder;
+    std::optional<std::string> root;
+  } cases[] = {
+      {"/media/anna/QUIZ_2003", "/media/anna/QUIZ_2003"},
+      {"/media/anna/QUIZ_2003/flash", "/media/anna/QUIZ_2003"},
+      {"/media/anna/QUIZ_20034/flash", std::nullopt},   // a name that only starts alike
+      {"/media/anna/QUIZ_2003/spiel/x", std::nullopt},  // a tmpfs mounted inside the CD
+      {"/mnt/image/Quiz", "/mnt/image"},
+      {"/tmp/cd eins/flash", "/tmp/cd eins"},
+      {"/tmp/cd/flash", std::nullopt},
+      {"/mnt/loop/Quiz", "/mnt/loop"},
+      {"/snap/core/100/x", std::nullopt},
+      {"/mnt/rw-image/Quiz", std::nullopt},
+      {"/mnt/writable-iso/Quiz", std::nullopt},
+      {"/home/anna/Quiz", std::nullopt},
+      {"/usr/share/quiz", std::nullopt},
+      {"/mnt/twice/Quiz", std::nullopt},  // the later mount lies on top
+      {"/opt/Quiz", std::nullopt},        // "/", even when it is a CD
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImageMountPoint(mountinfo, c.folder), c.root) << c.folder;
+  }
+  EXPECT_EQ(ImageMountPoint("", "/media/cd/x"), std::nullopt);
+  EXPECT_EQ(ImageMountPoint("garbage\n1 2 3\n", "/media/cd/x"), std::nullopt);
+}
+
+// A CD's layout: the movie in flash/, its questions in daten/.
+class CdPlaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Write("CD/flash/quiz.swf", "FWS movie");
+    tree_.Write("CD/daten/fragen.txt", "&f=1");
+    tree_.Write("other/x.txt", "");
+    source_ = SourceAt(tree_.root() + "/CD/flash/quiz.swf");
+  }
+
+  TempTree tree_;
+  MovieSource source_;
+};
+
+TEST_F(CdPlaces, TheServedRootIsTheFolderGivenTheRootOptionOrTheCdsMountPoint) {
+  const std::string cd = tree_.root() + "/CD";
+  const std::string mountinfo = "40 22 11:0 / " + cd + " ro shared:40 - iso9660 /dev/sr0 ro\n";
+  MovieSource given = source_;
+  given.start_folder = cd;
+  const struct {
+    std::string what;
+    MovieSource source;
+    PlaceOptions options;
+    std::string root;
+  } cases[] = {
+      {"the folder given", given, {"", "", false, ""}, cd},
+      {"--root", source_, {"", cd, false, ""}, cd},
+      {"--root by another way", source_, {"", cd + "/flash/..", false, ""}, cd},
+      {"--root the movie's own folder", source_, {"", cd + "/flash", false, ""}, cd + "/flash"},
+      {"the mount point", source_, {"", "", false, mountinfo}, cd},
+      {"nothing", source_, {"", "", false, ""}, cd + "/flash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    PlaceOptions options = c.options;
+    options.data_dir = tree_.root() + "/data";  // nothing of the test's own data home
+    const std::optional<Places> places = PlacesFor(c.source, options, error);
+    ASSERT_TRUE(places) << error;
+    EXPECT_EQ(places->Folder(), c.root);
+    EXPECT_EQ(places->MovieFolder(), cd + "/flash");
+    EXPECT_EQ(FileForUrl(*places, "CD/daten/fragen.txt").has_value(), c.root == cd);
+    const std::string url = places->movie_below.empty() ? "flash/quiz.swf" : "CD/flash/quiz.swf";
+    EXPECT_EQ(FileForUrl(*places, url), cd + "/flash/quiz.swf") << url;
+  }
+}
+
+// A CD copied to disk, the movie given as a file: the folder whose autorun.inf starts it is the
+// root; an autorun.inf that starts something else, or one in the home folder, is not.
+TEST_F(CdPlaces, TheFolderWhoseAutorunStartsTheMovieIsTheRoot) {
+  const std::string cd = tree_.root() + "/CD";
+  ScopedEnv home("HOME", (tree_.root() + "/home").c_str());
+  fs::create_directories(tree_.root() + "/home");
+  const struct {
+    std::string where, text;
+    std::string root;
+  } cases[] = {
+      {"CD/AUTORUN.INF", "[AutoRun]\r\nOpen=FLASH\\Quiz.SWF\r\n", cd},
+      {"CD/autorun.inf", "[autorun]\nopen=\"flash\\quiz.swf\" /vollbild\n", cd},
+      {"CD/autorun.inf", "[autorun]\nopen=setup.exe\n", cd + "/flash"},
+      {"CD/autorun.inf", "[other]\nopen=flash\\quiz.swf\n", cd + "/flash"},
+      // A folder that holds the home folder is none either.
+      {"autorun.inf", "[autorun]\nopen=CD\\flash\\quiz.swf\n", cd + "/flash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where + ": " + c.text);
+    tree_.Write(c.where, c.text);
+    std::string error;
+    const std::optional<Places> places =
+        PlacesFor(source_, {tree_.root() + "/data", "", false, ""}, error);
+    ASSERT_TRUE(places) << error;
+    EXPECT_EQ(places->Folder(), c.root);
+    fs::remove(tree_.root() + "/" + c.where);
+  }
+  // The same autorun.inf in the home folder: the home folder is no CD.
+  fs::create_directories(tree_.root() + "/home/Spiel/flash");
+  fs::copy_file(cd + "/flash/quiz.swf", tree_.root() + "/home/Spiel/flash/quiz.swf");
+  tree_.Write("home/autorun.inf", "[autorun]\nopen=Spiel\\flash\\quiz.swf\n");
+  std::string error;
+  const std::optional<Places> places =
+      PlacesFor(SourceAt(tree_.root() + "/home/Spiel/flash/quiz.swf"),
+                {tree_.root() + "/data", "", false, ""}, error);
+  ASSERT_TRUE(places) << error;
+  EXPECT_EQ(places->Folder(), tree_.root() + "/home/Spiel/flash");
+}
+
+TEST_F(CdPlaces, ARootThatDoesNotHoldTheMovieOrHoldsTheHomeIsRefused) {
+  ScopedEnv home("HOME", (tree_.root() + "/CD").c_str());
+  const struct {
+    std::string root;
+    bool allow_home;
+    std::string says;
+  } cases[] = {
+      {tree_.root() + "/other", false, "(--root) enth\xC3\xA4lt den Film nicht"},
+      {tree_.root() + "/fehlt", false, "(--root) enth\xC3\xA4lt den Film nicht"},
+      {tree_.root() + "/CD/daten", false, "(--root) enth\xC3\xA4lt den Film nicht"},
+      {tree_.root() + "/CD", false, "--allow-home"},
+      {tree_.root(), false, "enth\xC3\xA4lt den pers\xC3\xB6nlichen Ordner"},
+      {"/", true, "Wurzelordner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    std::string error;
+    EXPECT_FALSE(PlacesFor(source_, {tree_.root() + "/data", c.root, c.allow_home, ""}, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(PlacesFor(source_, {tree_.root() + "/data", tree_.root() + "/CD", true, ""}, error))
+      << error;
+}
+
+// The data folder of a read-only movie is the game's: the same movie at another place (the same
+// CD mounted elsewhere) finds it again; another movie gets its own.
+TEST(GameDataFolder, TheSameGameAtTwoPlacesFindsOneFolder) {
+  TempTree tree;
+  const std::string movie = "FWS the same movie";
+  for (const std::string at : {"mnt/a/Quiz", "media/cdrom/QUIZ", "other/Quiz"}) {
+    tree.Write(at + "/quiz.swf", at == "other/Quiz" ? "FWS another movie" : movie);
+    ASSERT_EQ(chmod((tree.root() + "/" + at).c_str(), 0555), 0);
+  }
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+  const auto places_at = [&](const std::string& at) {
+    std::string error;
+    std::optional<Places> places = PlacesFor(
+        SourceAt(tree.root() + "/" + at + "/quiz.swf", tree.Read(at + "/quiz.swf")), {}, error);
+    EXPECT_TRUE(places) << error;
+    return places.value_or(Places{});
+  };
+  const Places first = places_at("mnt/a/Quiz");
+  const std::string game = tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", movie);
+  EXPECT_EQ(first.mirror_root, game);
+  EXPECT_EQ(first.WorkFolder(), game + "/Filmordner");
+  EXPECT_FALSE(first.in_place);
+  std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
+  ExecSettings settings;
+  settings.places = first;
+  ASSERT_EQ(RunExec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5", settings, *system).exit_code,
+            0);
+  ASSERT_EQ(RunExec("swfhelper.exe\tconfig\tton\t1", settings, *system).exit_code, 0);
+
+  const Places second = places_at("media/cdrom/QUIZ");
+  EXPECT_EQ(second.mirror_root, game);
+  EXPECT_EQ(FileForUrl(second, "QUIZ/liste.txt"), game + "/Filmordner/liste.txt");
+  EXPECT_EQ(FileForUrl(second, "QUIZconfig.dat"), game + "/Filmordnerconfig.dat");
+  EXPECT_EQ(tree.Read("share/swfhelper/" + GameKey("quiz.swf", movie) + "/Filmordner/liste.txt")
+                .find("&n1=Anna&p1=5&"),
+            0u);
+  EXPECT_NE(places_at("other/Quiz").mirror_root, game);
+  const std::string text = WhereFilesText(second);
+  EXPECT_NE(text.find("liegen in " + game + "/"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zum Sichern diesen Ordner kopieren."), std::string::npos) << text;
+}
+
+TEST(GameDataFolder, AFolderMadeByTheOlderKeyIsStillUsed) {
+  TempTree tree;
+  tree.Write("cd/Quiz/quiz.swf", "FWS movie");
+  ASSERT_EQ(chmod((tree.root() + "/cd/Quiz").c_str(), 0555), 0);
+  const std::string older =
+      tree.root() + "/share/swfhelper/" + MangleFolder(tree.root() + "/cd/Quiz");
+  tree.Write(older.substr(tree.root().size() + 1) + "/Quiz/liste.txt", "&n1=Alt");
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+  std::string error;
+  const std::optional<Places> places =
+      PlacesFor(SourceAt(tree.root() + "/cd/Quiz/quiz.swf"), {}, error);
+  ASSERT_TRUE(places) << error;
+  EXPECT_EQ(places->mirror_root, older);
+  EXPECT_EQ(places->WorkFolder(), older + "/Quiz");
+  EXPECT_EQ(FileForUrl(*places, "Quiz/liste.txt"), older + "/Quiz/liste.txt");
+  EXPECT_FALSE(fs::exists(tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", "FWS movie")));
+}
+
+// A list copied from a CD keeps its read-only bits: in a writable folder its entries go into
+// the game's data folder, which is made only then; every other file is written in place.
+TEST(GameDataFolder, AReadOnlyListInAWritableFolderTakesEntriesThroughItsCopy) {
+  TempTree tree;
+  tree.Write("Quiz/quiz.swf", "FWS movie");
+  std::string shipped = "&n1=Erste&p1=900&d1=1.1.2004\r\n";
+  for (int i = 2; i <= 100; ++i) {
+    const std::string n = std::to_string(i);
+    shipped += "&n" + n + "=&p" + n + "=0&d" + n + "=\r\n";
+  }
+  tree.Write("Quiz/HIGHSCORE.TXT", shipped);
+  tree.Write("Quiz/offen.txt", "");
+  ASSERT_EQ(chmod((tree.root() + "/Quiz/HIGHSCORE.TXT").c_str(), 0444), 0);
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+  std::string error;
+  const std::optional<Places> places =
+      PlacesFor(SourceAt(tree.root() + "/Quiz/quiz.swf"), {}, error);
+  ASSERT_TRUE(places) << error;
+  EXPECT_TRUE(places->in_place);
+  EXPECT_EQ(places->WorkFolder(), tree.root() + "/Quiz");
+  const std::string game = tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", "FWS movie");
+  EXPECT_EQ(places->mirror_root, game);
+  std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
+  ExecSettings settings;
+  settings.places = *places;
+  const ExecAnswer open = RunExec("swfhelper.exe\ths_reset\t\\offen.txt", settings, *system);
+  ASSERT_EQ(open.exit_code, 0) << (open.box ? open.box->text : "");
+  EXPECT_FALSE(fs::exists(game)) << "made before a copy was needed";
+  for (const std::string entry : {"Zweite\t800", "Dritte\t700"}) {
+    const ExecAnswer answer =
+        RunExec("swfhelper.exe\ths_eintrag\t\\highscore.txt\t" + entry, settings, *system);
+    EXPECT_EQ(answer.exit_code, 0) << (answer.box ? answer.box->text : "");
+  }
+  const std::string copy = tree.Read("share/swfhelper/" + GameKey("quiz.swf", "FWS movie") +
+                                     "/Filmordner/HIGHSCORE.TXT");
+  EXPECT_EQ(copy.find("&n1=Erste&p1=900&"), 0u) << copy;
+  EXPECT_NE(copy.find("&n2=Zweite&p2=800&"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("&n3=Dritte&p3=700&"), std::string::npos) << copy;
+  EXPECT_EQ(tree.Read("Quiz/HIGHSCORE.TXT"), shipped);
+  EXPECT_EQ(tree.Read("Quiz/offen.txt").find("&n1=&p1=0&"), 0u);
+  EXPECT_EQ(FileForUrl(*places, "Quiz/highscore.txt"), game + "/Filmordner/HIGHSCORE.TXT");
+  EXPECT_EQ(FileForUrl(*places, "Quiz/offen.txt"), tree.root() + "/Quiz/offen.txt");
+  struct stat info {};
+  ASSERT_EQ(stat(game.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const std::string text = WhereFilesText(*places);
+  EXPECT_NE(text.find("in seinen Ordner " + tree.root() + "/Quiz/"), std::string::npos) << text;
+  EXPECT_NE(text.find("als Kopie in " + game + "/"), std::string::npos) << text;
+}
+
+TEST(WhereFilesText, SaysWhereTheFilesAreAndWhenTheProgramEnds) {
+  Places places;
+  places.parent = "/media/anna";
+  places.folder_name = "QUIZ_2003";
+  places.movie_below = "flash";
+  const std::string in_place = WhereFilesText(places);
+  EXPECT_NE(in_place.find("Der Film darf alle Dateien unter /media/anna/QUIZ_2003/ laden.\n"),
+            std::string::npos)
+      << in_place;
+  EXPECT_NE(in_place.find("in seinen Ordner /media/anna/QUIZ_2003/flash/ (Einstellungen neben "
+                          "ihn, als /media/anna/QUIZ_2003/flashconfig.dat)"),
+            std::string::npos)
+      << in_place;
+  places.mirror_root = "/home/anna/.local/share/swfhelper/QUIZ-1a2b3c4d";
+  places.mirror_name = "Filmordner";
+  const std::string copied = WhereFilesText(places);
+  EXPECT_NE(copied.find("liegen in /home/anna/.local/share/swfhelper/QUIZ-1a2b3c4d/"),
+            std::string::npos)
+      << copied;
+  EXPECT_EQ(copied.find("seinen Ordner"), std::string::npos) << copied;
+  places.movie_below.clear();
+  for (const std::string& text : {in_place, copied, WhereFilesText(places)}) {
+    EXPECT_NE(text.find("Das Programm endet, wenn die Seite des Films geschlossen wird.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("daneben)"), std::string::npos) << text;
+  }
+  EXPECT_EQ(WhereFilesText(places).find("alle Dateien unter"), std::string::npos);
 }
 
 }  // namespace
