@@ -85,14 +85,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-std::string WithSlashes(std::string_view name) {
-  std::string native(name);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
-
 std::optional<std::string> RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return std::nullopt;
@@ -274,25 +266,6 @@ bool FolderWritable(const std::string& dir) {
   close(fd);
   unlink(probe.c_str());
   return true;
-}
-
-bool ListNameAllowed(std::string_view name) {
-  if (name.empty()) return false;
-  const std::string native = WithSlashes(name);
-  for (char c : native) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
-  }
-  if (native[0] != '/') return native.find('/') == std::string::npos && !IsSideFileName(native);
-  size_t begin = 1;
-  std::string_view last;
-  while (begin <= native.size()) {
-    size_t end = native.find('/', begin);
-    if (end == std::string::npos) end = native.size();
-    last = std::string_view(native).substr(begin, end - begin);
-    if (last == "..") return false;
-    begin = end + 1;
-  }
-  return !IsSideFileName(last);
 }
 
 bool WriteStaysInside(const Places& places, const std::string& path) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/list_name.h"
+
 namespace swf::play {
 
 // Where a movie's files live. The served root is `<parent>/<folder_name>`: every file below it may
@@ -64,17 +66,8 @@ std::optional<std::string> RealPath(const std::string& path);
 // The folder part of the absolute `path` ("/" for a name directly in the root).
 std::string FolderOf(const std::string& path);
 
-// A file name as the helper reads it on this system: a backslash is a separator, as on Windows.
-std::string WithSlashes(std::string_view name);
-
 // True when files can be made in `dir` (checked by making one and removing it).
 bool FolderWritable(const std::string& dir);
-
-// True when the list name of an exec (as the movie gave it, "\" or "/" separators) stays in the
-// served places by the helper's rule folder + name: no "..", no drive letter or other ":", no
-// control bytes, not a hidden side file's name, and without a leading separator no separator at
-// all (such a name lands beside the folder, "<folder><name>").
-bool ListNameAllowed(std::string_view name);
 
 // True when writing `path` (inside the work folder or beside it) cannot lead out of those
 // places through a link: its folder, where it exists, resolves to the work folder's (or, for a

@@ -63,26 +63,15 @@ void CheckExecWrite(const Places& places, const std::string& path) {
 std::string PlayPlatform::NativeFileName(const std::string& name) { return WithSlashes(name); }
 
 std::string PlayPlatform::FileText(const std::string& argument) {
-  return windows_1252_ ? Utf8ToWindows1252(argument) : argument;
-}
-
-std::string PlayPlatform::FromFileText(const std::string& text) const {
-  return windows_1252_ ? Windows1252ToUtf8(text) : ValidUtf8(text);
+  return ToMovieFileText(argument, windows_1252_);
 }
 
 void PlayPlatform::ShowMessage(const std::string& title, const std::string& text) {
-  std::string lines = text;
-  for (char& c : lines) {
-    if (c == '\r') c = '\n';
-  }
-  box_ = Box{"info", ValidUtf8(title), ValidUtf8(lines)};
+  box_ = InfoBox(title, text);
 }
 
 void PlayPlatform::ShowError(const std::string& title, const Failure& failure) {
-  const std::string subject = failure.subject_origin() == TextOrigin::kFile
-                                  ? FromFileText(failure.subject())
-                                  : ValidUtf8(failure.subject());
-  box_ = Box{"error", ValidUtf8(title), WithFullStop(failure.before() + subject + failure.after())};
+  box_ = ErrorBox(title, failure, windows_1252_);
 }
 
 std::optional<std::string> PlayPlatform::ShadowedOriginal(const std::string& path) {

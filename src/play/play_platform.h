@@ -4,17 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "bridge/box.h"
 #include "platform/platform.h"
 #include "play/places.h"
 
 namespace swf::play {
-
-// What the helper would have shown in its box.
-struct Box {
-  std::string icon;  // "error" or "info"
-  std::string title;
-  std::string text;  // UTF-8, lines separated by "\n"
-};
 
 // The platform one exec runs on: the arguments of the exec line, the movie's folder (or its
 // mirror) as current directory, text arguments in the bytes the movie reads, and the box
@@ -46,7 +40,6 @@ class PlayPlatform : public Platform {
  private:
   // The movie's own copy of `path` when `path` is in the mirror and not written there yet.
   std::optional<std::string> ShadowedOriginal(const std::string& path);
-  std::string FromFileText(const std::string& text) const;
 
   Platform& system_;
   const Places& places_;

@@ -2,6 +2,7 @@
 
 #include "bridge/code_page.h"
 #include "bridge/exec_line.h"
+#include "bridge/list_name.h"
 #include "platform/side_file_names.h"
 #include "shell/app_title.h"
 #include "shell/commands.h"
@@ -10,25 +11,17 @@
 
 namespace swf::web {
 
-bool ListNameAllowed(std::string_view name) {
-  if (name.empty()) return false;
-  std::string native(name);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-    if (static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
-  }
-  if (native[0] != '/') return native.find('/') == std::string::npos && !IsSideFileName(native);
-  size_t begin = 1;
-  std::string_view last;
-  while (begin <= native.size()) {
-    size_t end = native.find('/', begin);
-    if (end == std::string::npos) end = native.size();
-    last = std::string_view(native).substr(begin, end - begin);
-    if (last == ".." || last == ".") return false;
-    begin = end + 1;
-  }
-  return !IsSideFileName(last);
+namespace {
+
+// A list name the page can also serve by its URL: the helper's rule, and no "." folder, which a
+// URL would drop.
+bool ListNameServable(std::string_view name) {
+  if (!ListNameAllowed(name)) return false;
+  const std::string native = WithSlashes(name);
+  return native.find("/./") == std::string::npos && !native.ends_with("/.");
 }
+
+}  // namespace
 
 ExecPlan PlanExec(const std::string& line, const ExecSettings& settings) {
   ExecPlan plan;
@@ -37,7 +30,7 @@ ExecPlan PlanExec(const std::string& line, const ExecSettings& settings) {
   if (plan.notice) return plan;
   const Command* command = parts.size() >= 2 ? FindCommand(parts[1]) : nullptr;
   if (command != nullptr && parts.size() >= 3 && command->file == Command::FileKind::kList &&
-      !ListNameAllowed(parts[2])) {
+      !ListNameServable(parts[2])) {
     plan.box = Box{"error", ValidUtf8(ApplicationTitle(parts[0])),
                    WithFullStop(Failure::File(3).Message())};
     return plan;

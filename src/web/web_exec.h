@@ -36,8 +36,4 @@ ExecPlan PlanExec(const std::string& line, const ExecSettings& settings);
 ExecResult RunExec(const std::string& line, const ExecSettings& settings,
                    const std::optional<std::string>& file_content, const std::string& today);
 
-// A list name the page lets the helper use: no ".." folder, no drive, no control bytes, no
-// name of the helper's own hidden files; without a leading slash it stays one name.
-bool ListNameAllowed(std::string_view name);
-
 }  // namespace swf::web

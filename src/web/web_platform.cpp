@@ -1,6 +1,6 @@
 #include "web/web_platform.h"
 
-#include "bridge/code_page.h"
+#include "bridge/list_name.h"
 
 namespace swf::web {
 
@@ -8,35 +8,18 @@ void WebPlatform::PutFile(const std::string& path, std::optional<std::string> co
   files_[path] = std::move(content);
 }
 
-std::string WebPlatform::NativeFileName(const std::string& name) {
-  std::string native = name;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
+std::string WebPlatform::NativeFileName(const std::string& name) { return WithSlashes(name); }
 
 std::string WebPlatform::FileText(const std::string& argument) {
-  return windows_1252_ ? Utf8ToWindows1252(argument) : argument;
-}
-
-std::string WebPlatform::FromFileText(const std::string& text) const {
-  return windows_1252_ ? Windows1252ToUtf8(text) : ValidUtf8(text);
+  return ToMovieFileText(argument, windows_1252_);
 }
 
 void WebPlatform::ShowMessage(const std::string& title, const std::string& text) {
-  std::string lines = text;
-  for (char& c : lines) {
-    if (c == '\r') c = '\n';
-  }
-  box_ = Box{"info", ValidUtf8(title), ValidUtf8(lines)};
+  box_ = InfoBox(title, text);
 }
 
 void WebPlatform::ShowError(const std::string& title, const Failure& failure) {
-  const std::string subject = failure.subject_origin() == TextOrigin::kFile
-                                  ? FromFileText(failure.subject())
-                                  : ValidUtf8(failure.subject());
-  box_ = Box{"error", ValidUtf8(title), WithFullStop(failure.before() + subject + failure.after())};
+  box_ = ErrorBox(title, failure, windows_1252_);
 }
 
 // A list command without a list name works on the folder itself, which is no file.

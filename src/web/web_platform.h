@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/box.h"
 #include "platform/platform.h"
 
 namespace swf::web {
-
-// What the helper would have shown in its box.
-struct Box {
-  std::string icon;  // "error" or "info"
-  std::string title;
-  std::string text;  // UTF-8, lines separated by "\n"
-};
 
 // The platform one exec runs on in the browser: the exec line's arguments, the movie's folder (a
 // URL path such as "/games/quiz") as current directory, text arguments in the bytes the movie
@@ -52,7 +46,6 @@ class WebPlatform : public Platform {
   std::unique_ptr<Lock> LockFile(const std::string& path) override;
 
  private:
-  std::string FromFileText(const std::string& text) const;
   bool IsFolder(const std::string& path) const;
 
   std::vector<std::string> args_;
