@@ -810,7 +810,10 @@ async function closedCase(work) {
 async function projectorCase(work) {
   const movie = makeExecMovie({
     version: 8,
-    sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t", { counter: true }], ["HSTOOL.EXE\ths_reset\t\\liste.txt"]],
+    sends: [
+      ["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t", { counter: true }],
+      ["HSTOOL.EXE\ths_reset\t\\liste.txt"],
+    ],
     loads: [{ url: "liste.txt" }],
   });
   const cd = join(work, "CD");
@@ -892,7 +895,8 @@ async function windowsNamesCase(work) {
         .join(", "),
       expected,
     );
-    expectEqual(problems, `${folder}: files`, show(visibleFiles(join(work, folder))), show(["HIGHSCORE.TXT", "film.swf"]));
+    const files = show(visibleFiles(join(work, folder)));
+    expectEqual(problems, `${folder}: files`, files, show(["HIGHSCORE.TXT", "film.swf"]));
   }
   return problems;
 }
@@ -912,7 +916,9 @@ async function servedRootCase(work) {
     ["CD/flash/quiz.swf", ["--root", cd]],
     ["CD", []],
   ]) {
-    const loaded = await withProgram(work, { folder: "CD", target, args }, ({ page, session }) => loadBack(page, session));
+    const loaded = await withProgram(work, { folder: "CD", target, args }, ({ page, session }) =>
+      loadBack(page, session),
+    );
     expectEqual(problems, `${target}: frage1`, loaded.get("frage1"), "Wie hoch ist die Zugspitze?");
     expectEqual(problems, `${target}: antwort1`, loaded.get("antwort1"), "2962 m");
   }
@@ -994,7 +1000,9 @@ async function readOnlyListCase(work) {
     work,
     { folder: "Quiz", file: "film.swf", movie, env: { XDG_DATA_HOME: xdg } },
     async ({ page, session, program }) => {
-      if (!program.output.includes(`als Kopie in ${xdg}/swfhelper/`)) problems.push(`start-up lines: ${program.output}`);
+      if (!program.output.includes(`als Kopie in ${xdg}/swfhelper/`)) {
+        problems.push(`start-up lines: ${program.output}`);
+      }
       const [answer] = await runRound(page, session, 1);
       expectEqual(problems, "exec", answer.answer?.exitCode, 0);
       if (answer.answer?.box) problems.push(`box: ${show(answer.answer.box)}`);
@@ -1022,7 +1030,11 @@ async function readOnlyListCase(work) {
 // An LZMA-compressed movie (ZWS) plays and enters.
 async function zwsCase(work) {
   const movie = zwsMovie(
-    makeExecMovie({ version: 8, sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tZ\t7"]], loads: [{ url: "liste.txt" }] }),
+    makeExecMovie({
+      version: 8,
+      sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tZ\t7"]],
+      loads: [{ url: "liste.txt" }],
+    }),
   );
   return withProgram(work, { folder: "Zws", file: "film.swf", movie }, async ({ page, session, dir, program }) => {
     const problems = [];
@@ -1038,7 +1050,10 @@ async function zwsCase(work) {
 // The renderer the page asks for takes the very first click into a text field: what is typed
 // after it arrives in the field (the movie sends it in its exec line).
 async function firstClickCase(work) {
-  const movie = makeExecMovie({ version: 8, sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t3"]] });
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t3"]],
+  });
   return withProgram(work, { folder: "Klick", file: "film.swf", movie, renderer: null }, async ({ page, session }) => {
     const problems = [];
     const [chosen] = await events(page, { type: "renderer" });
