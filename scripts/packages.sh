@@ -2,7 +2,8 @@
 # Builds the release packages twice, in two build directories under different paths, and checks
 # that every artifact is the same byte for byte: the Linux program, the .deb, the .tar.gz, both
 # Windows programs and their .zip files. Then checks the .deb with lintian (no error, no warning),
-# the manual page with mandoc and the desktop file with desktop-file-validate. Prints the SHA-256 of every artifact of both builds.
+# the manual page with mandoc and the desktop file with desktop-file-validate. Prints the SHA-256
+# of every artifact of both builds.
 #
 #   scripts/packages.sh [WORK_DIR]     (default build/reproducible)
 #
