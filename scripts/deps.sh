@@ -12,7 +12,7 @@
 #   scripts/deps.sh web     swfhelper-web: emscripten, Python for scripts/run.sh web's static
 #                           server, Node for the demo movie
 #   scripts/deps.sh packages what CPack needs for the .deb (dpkg-shlibdeps, file) and the
-#                           checks of the packages (lintian, mandoc)
+#                           checks of the packages (lintian, mandoc, desktop-file-validate)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build)
@@ -39,7 +39,7 @@ for group in "$@"; do
       packages+=(emscripten python3)
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       ;;
-    packages) packages+=(dpkg-dev file lintian mandoc) ;;
+    packages) packages+=(dpkg-dev file lintian mandoc desktop-file-utils) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release packages twice, in two build directories under different paths, and checks
 # that every artifact is the same byte for byte: the Linux program, the .deb, the .tar.gz, both
-# Windows programs and their .zip files. Then checks the .deb with lintian (no error, no warning)
-# and the manual page with mandoc. Prints the SHA-256 of every artifact of both builds.
+# Windows programs and their .zip files. Then checks the .deb with lintian (no error, no warning),
+# the manual page with mandoc and the desktop file with desktop-file-validate. Prints the SHA-256
+# of every artifact of both builds.
 #
 #   scripts/packages.sh [WORK_DIR]     (default build/reproducible)
 #
@@ -65,6 +66,8 @@ printf '%s\n' "$lintian_out" | grep -v 'running with root privileges' || true
 echo "== mandoc -T lint"
 mandoc -T lint "$root/man/swfhelper.1" "$first/package/man/swfhelper.1" \
   "$root/man/swfhelper-play.1" "$first/package/man/swfhelper-play.1" || status=1
+echo "== desktop-file-validate"
+desktop-file-validate "$root/packaging/swfhelper-play.desktop" || status=1
 
-[ $status -eq 0 ] && echo "ok: two builds, identical artifacts; lintian and mandoc clean"
+[ $status -eq 0 ] && echo "ok: two builds, identical artifacts; lintian, mandoc and the desktop file clean"
 exit $status

@@ -4,9 +4,9 @@
 # Anna 420. The preset's tests are configured too (so the folder's cache is the preset's own, for
 # ctest --preset release as well), but only the program is built.
 #
-# scripts/run.sh play [OPTIONS] [MOVIE.swf]: builds swfhelper-play the same way, installs the
-# Flash runtime and builds the demo quiz, then plays MOVIE.swf in the browser (the demo quiz when
-# no movie is named). OPTIONS are swfhelper-play's, e.g. --no-browser.
+# scripts/run.sh play [OPTIONS] [MOVIE.swf | PROJECTOR.exe | FOLDER]: builds swfhelper-play the
+# same way, installs the Flash runtime and builds the demo quiz, then plays what is named in the
+# browser (the demo quiz when nothing is named). OPTIONS are swfhelper-play's, e.g. --no-browser.
 #
 # scripts/run.sh web: builds swfhelper-web (preset web), installs the Flash runtime and puts the
 # demo site together in build/web/site (the demo quiz on a static page), then serves it on
@@ -41,8 +41,24 @@ if [ "${1:-}" = "play" ]; then
     cmake --preset release -DSWFHELPER_PLAY=ON >/dev/null
     cmake --build --preset release --target swfhelper-play >/dev/null
   )
-  last="${*: -1}"
-  if [ $# -eq 0 ] || [[ ! "${last,,}" == *.swf ]]; then
+  # The demo quiz only when no movie, projector or folder is named (options with a value skip it).
+  named=0
+  skip=0
+  for arg in "$@"; do
+    if [ "$skip" -eq 1 ]; then
+      skip=0
+    elif [ "$arg" = "--" ]; then
+      named=1
+      break
+    else
+      case "$arg" in
+        --port | --data | --runtime | --root | --helper-name) skip=1 ;;
+        -*) ;;
+        *) named=1 ;;
+      esac
+    fi
+  done
+  if [ "$named" -eq 0 ]; then
     mkdir -p "$root/build/demo/Quiz"
     node "$root/src/play/demo/quiz.mjs" "$root/build/demo/Quiz/quiz.swf"
     set -- "$@" "$root/build/demo/Quiz/quiz.swf"

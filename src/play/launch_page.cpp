@@ -39,15 +39,21 @@ std::string HomeFolder() {
   return "";
 }
 
-std::optional<LaunchPage> LaunchPage::Write(const std::string& address, int port,
-                                            std::string& error) {
+std::optional<std::string> OwnPageFolder(std::string& error) {
   const std::string home = HomeFolder();
   const std::string dir = home + "/swfhelper-play";
   if (home.empty() || !OwnFolder(dir)) {
     error = "Der Ordner " + dir + " lässt sich nicht als eigener Ordner anlegen.";
     return std::nullopt;
   }
-  const std::string path = dir + "/start-" + std::to_string(port) + ".html";
+  return dir;
+}
+
+std::optional<LaunchPage> LaunchPage::Write(const std::string& address, int port,
+                                            std::string& error) {
+  const std::optional<std::string> dir = OwnPageFolder(error);
+  if (!dir) return std::nullopt;
+  const std::string path = *dir + "/start-" + std::to_string(port) + ".html";
   unlink(path.c_str());  // one left behind by a server that was killed
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {

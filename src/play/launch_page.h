@@ -25,6 +25,10 @@ class LaunchPage {
   std::string path_;
 };
 
+// The folder of the pages the browser is opened on, "<home>/swfhelper-play", made or found as
+// this user's own that nobody else may enter or change; nullopt and a German `error` when not.
+std::optional<std::string> OwnPageFolder(std::string& error);
+
 // The user's home folder: $HOME, else the password database's; empty when neither is known.
 std::string HomeFolder();
 

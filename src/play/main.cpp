@@ -5,11 +5,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
 #include "platform/failure.h"
+#include "play/error_page.h"
 #include "play/launch_page.h"
 #include "play/options.h"
 #include "play/places.h"
@@ -22,36 +24,62 @@ namespace {
 
 using namespace swf::play;
 
-int Fail(const std::string& text) {
+// Started from the desktop file (--desktop): no terminal shows stderr.
+bool desktop_start = false;
+
+// Runs `program` with `args`, its input and output on /dev/null; true when it ran and exited 0.
+bool RunQuietly(const std::string& program, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  const bool started =
+      posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+#ifdef __APPLE__
+const char kOpener[] = "open";
+#else
+const char kOpener[] = "xdg-open";
+#endif
+
+// Shows `text` where a user without a terminal sees it: a page in the browser, else a desktop
+// notification.
+void ShowOnDesktop(const std::string& text) {
+  std::string error;
+  if (const std::optional<std::string> page = WriteErrorPage(text, error)) {
+    if (RunQuietly(kOpener, {*page})) return;
+  }
+  RunQuietly("notify-send", {"--app-name=swfhelper-play", "swfhelper-play", text});
+}
+
+int Fail(const std::string& text, int status = 1) {
   std::cerr << "swfhelper-play: " << text << "\n";
-  return 1;
+  if (desktop_start) ShowOnDesktop(text);
+  return status;
 }
 
 // Opens `address` (a file of ours: see LaunchPage) in the user's browser; says so when that does
 // not work.
 void OpenBrowser(const std::string& address) {
-#ifdef __APPLE__
-  const char* opener = "open";
-#else
-  const char* opener = "xdg-open";
-#endif
-  std::thread([address, opener] {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = opener;
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    const bool started = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-      std::cout << "Der Browser ließ sich nicht öffnen: die Adresse oben im Browser öffnen."
-                << std::endl;
+  std::thread([address] {
+    if (RunQuietly(kOpener, {address})) return;
+    const std::string text =
+        "Der Browser ließ sich nicht öffnen: die Adresse oben im Browser öffnen.";
+    std::cout << text << std::endl;
+    if (desktop_start) {
+      RunQuietly("notify-send", {"--app-name=swfhelper-play", "swfhelper-play", text});
     }
   }).detach();
 }
@@ -60,9 +88,11 @@ void OpenBrowser(const std::string& address) {
 
 int main(int argc, char** argv) {
   std::string error;
-  const std::optional<Options> options =
-      ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  desktop_start = std::find(args.begin(), args.end(), "--desktop") != args.end();
+  const std::optional<Options> options = ParseOptions(args, error);
   if (!options) {
+    if (desktop_start) return Fail(error, 2);
     std::cerr << "swfhelper-play: " << error << "\n\n" << PlayUsageText();
     return 2;
   }
@@ -113,6 +143,7 @@ int main(int argc, char** argv) {
   settings.exec.helper_names = options->helper_names;
   settings.exec.windows_1252 = header->version <= 5 || options->codepage;
   settings.movie_name = source->served_name;
+  if (source->from_projector) settings.movie_bytes = source->movie;
   settings.header = *header;
   settings.runtime_dir = *runtime;
   settings.token = MakeToken();
@@ -146,6 +177,7 @@ int main(int argc, char** argv) {
       OpenBrowser(launch_page->path());
     } else {
       std::cout << error << "\nDie Adresse oben im Browser öffnen." << std::endl;
+      if (desktop_start) ShowOnDesktop(error);
     }
   }
   const bool served = server.Run();

@@ -29,6 +29,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.allow_home = true;
     } else if (arg == "--network") {
       options.network = true;
+    } else if (arg == "--desktop") {
+      options.desktop = true;
     } else if (arg == "--port") {
       if (!value(i, text)) return std::nullopt;
       int port = -1;
@@ -75,7 +77,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string PlayUsageText() {
   return "Aufruf: swfhelper-play [OPTIONEN] FILM.swf\n"
-         "Spielt einen Flash-Film im Browser und führt seine Aufrufe von swfhelper aus.\n"
+         "       swfhelper-play [OPTIONEN] PROJEKTOR.exe\n"
+         "       swfhelper-play [OPTIONEN] ORDNER\n"
+         "Spielt einen Flash-Film im Browser und führt seine Aufrufe von swfhelper aus. Statt\n"
+         "des Films (.swf) geht auch ein Flash-Projektor (.exe, der Film steckt darin) oder der\n"
+         "Ordner einer CD (was ihre autorun.inf startet, sonst ihr einziger Film oder Projektor).\n"
          "\n"
          "  --port N            auf Port N hören (sonst einem freien)\n"
          "  --no-browser        keinen Browser öffnen, nur die Adresse zeigen\n"
@@ -88,6 +94,8 @@ std::string PlayUsageText() {
          "  --allow-home        auch einen Film direkt im persönlichen Ordner spielen (seine\n"
          "                      Seite kann dann jede nicht versteckte Datei dort laden)\n"
          "  --network           dem Film Inhalte aus dem Internet erlauben\n"
+         "  --desktop           ohne Terminal gestartet (aus dem Dateimanager): Fehler vor\n"
+         "                      dem Start im Browser zeigen\n"
          "  --help              diese Hilfe\n"
          "  --version           die Version\n";
 }

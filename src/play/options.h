@@ -16,6 +16,7 @@ struct Options {
   std::string runtime_dir;  // --runtime
   std::string root;         // --root: the served root, the movie's folder or one above it
   bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder
+  bool desktop = false;     // --desktop: started without a terminal (the desktop file)
   std::string movie;
   bool help = false;
   bool version = false;

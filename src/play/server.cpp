@@ -13,9 +13,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -210,6 +212,7 @@ struct PlayServer::Impl {
   ServerSettings settings;
   Platform& system;
   std::string session_json;
+  std::string movie_url;  // the movie's URL after "/files/", as the page asks for it
   std::string page_policy;
   std::string cookie_name;
   std::vector<Route> routes;
@@ -226,6 +229,10 @@ struct PlayServer::Impl {
   bool stopping = false;
   std::string end_reason;
   PageWatch pages;
+
+  // The programs the terminal was told about (HelperNameHint), each once.
+  std::mutex hinted_mutex;
+  std::set<std::string> hinted;
 
   Impl(ServerSettings s, Platform& p);
   ~Impl();
@@ -263,10 +270,14 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       system(p),
       page_policy(PagePolicy(settings.network)),
       pages(settings.silence, settings.after_close) {
-  const std::string base = "files/" + PercentEncode(settings.exec.places.folder_name, "~") + "/";
+  // Below a served root the movie's folder is deeper than "files/<root>/": its relative URLs
+  // ("../daten/fragen.txt") resolve as on the CD.
+  const std::string base = MovieFolderUrl(settings.exec.places);
+  const std::string movie = base + PercentEncode(settings.movie_name, "~");
+  movie_url = movie.substr(6);
   const SwfHeader& header = settings.header;
   nlohmann::json session = {
-      {"movie", base + PercentEncode(settings.movie_name, "~")},
+      {"movie", movie},
       {"base", base},
       {"title", settings.movie_name},
       {"swfVersion", header.version},
@@ -542,9 +553,15 @@ Answer PlayServer::Impl::Session(Call&) { return Typed(session_json, "applicatio
 // A file of the movie's folder (or beside it), read as the platform reads: regular files only,
 // never waiting on a pipe or device put in a file's place.
 Answer PlayServer::Impl::Folder(Call& call) {
+  const std::string_view below = std::string_view(call.url).substr(7);
+  if (!settings.movie_bytes.empty() && below == movie_url) {
+    // A projector's movie exists only in memory; no file of its name may stand in for it.
+    Answer answer = Typed(settings.movie_bytes, ContentType(settings.movie_name));
+    MHD_add_response_header(answer.response, "Content-Security-Policy", kFolderFilePolicy);
+    return answer;
+  }
   std::shared_lock lock(files_mutex);
-  const std::optional<std::string> path =
-      FileForUrl(settings.exec.places, std::string_view(call.url).substr(7));
+  const std::optional<std::string> path = FileForUrl(settings.exec.places, below);
   if (!path) return Text(404, "Nicht gefunden");
   std::string content;
   try {
@@ -572,6 +589,10 @@ Answer PlayServer::Impl::Exec(Call& call) {
     json["box"] = {{"icon", done.box->icon}, {"title", done.box->title}, {"text", done.box->text}};
   }
   if (done.notice) json["notice"] = *done.notice;
+  if (done.terminal_hint) {
+    std::lock_guard lock(hinted_mutex);
+    if (hinted.insert(*done.terminal_hint).second) std::cout << *done.terminal_hint << std::endl;
+  }
   return Typed(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                "application/json");
 }

@@ -13,6 +13,9 @@ namespace swf::play {
 struct ServerSettings {
   ExecSettings exec;
   std::string movie_name;  // the movie's file name in its folder
+  // A projector's movie (read from behind its player): served from memory under `movie_name`
+  // in the movie's folder, ahead of any file of that name there. Empty for a movie on disk.
+  std::string movie_bytes;
   SwfHeader header;
   std::string runtime_dir;  // the runtime's web build files
   std::string token;        // 32 lowercase hex characters

@@ -104,7 +104,9 @@ bool MakeOwnFolders(const std::string& data_home, const std::string& below, std:
     if (begin > below.size()) return true;
     size_t end = below.find('/', begin);
     if (end == std::string::npos) end = below.size();
-    dir += "/" + below.substr(begin, end - begin);
+    // Appended in two steps: GCC 12 at -O3 sees an overlap in "/" + substr that is not there.
+    dir += '/';
+    dir.append(below, begin, end - begin);
     begin = end + 1;
   }
 }

@@ -12,7 +12,7 @@
 // Prints one line per case, the figure "page start to the movie's first frame", and closes with
 // "N passed, N failed".
 
-import { execFile, spawn } from "node:child_process";
+import { execFile, execFileSync, spawn } from "node:child_process";
 import {
   chmodSync,
   copyFileSync,
@@ -112,6 +112,54 @@ function snapshot(dir) {
 
 const show = (s) => JSON.stringify(s);
 
+// The game's data folder as the start-up lines name it (a read-only movie folder).
+const dataFolderIn = (output) =>
+  /^Spielstände und Einstellungen dieses Spiels liegen in (\/.*?)\/ \(/m.exec(output)?.[1];
+
+// A Windows Flash projector: a player (any bytes here), the movie, then the magic 0xFA123456 and
+// the movie's length, little-endian.
+function projector(movie) {
+  const footer = Buffer.alloc(8);
+  footer.writeUInt32LE(0xfa123456, 0);
+  footer.writeUInt32LE(movie.length, 4);
+  return Buffer.concat([Buffer.from("MZ\x90\0" + "Abspielprogramm ".repeat(200), "latin1"), movie, footer]);
+}
+
+// An uncompressed movie (FWS) as an LZMA-compressed one (ZWS), packed by xz's raw LZMA1 encoder:
+// "ZWS", the version, the unpacked length, the packed length, the 5 property bytes (lc 3, lp 0,
+// pb 2; the dictionary size), the raw stream.
+function zwsMovie(fws) {
+  if (fws.subarray(0, 3).toString("latin1") !== "FWS") throw new Error("not an uncompressed movie");
+  const dictionary = 1 << 16;
+  const packed = execFileSync("xz", ["--format=raw", `--lzma1=preset=6,dict=${dictionary}`, "-c"], {
+    input: fws.subarray(8),
+  });
+  const head = Buffer.alloc(17);
+  head.write("ZWS", 0, "latin1");
+  head[3] = fws[3];
+  head.writeUInt32LE(fws.readUInt32LE(4), 4);
+  head.writeUInt32LE(packed.length, 8);
+  head[12] = (2 * 5 + 0) * 9 + 3;
+  head.writeUInt32LE(dictionary, 13);
+  return Buffer.concat([head, packed]);
+}
+
+// The files of a folder a user sees (the helper's hidden lock files left out).
+const visibleFiles = (dir) => readdirSync(dir).filter((n) => !n.startsWith(".")).sort();
+
+// A copy of the program and the runtime that another user can reach (CI's clone can be in
+// root's home).
+function copiesForAnotherUser(work) {
+  const exe = join(work, "bin", "swfhelper-play");
+  mkdirSync(dirname(exe));
+  copyFileSync(playExe, exe);
+  chmodSync(exe, 0o755);
+  chmodSync(dirname(exe), 0o755);
+  const runtimeAt = join(work, "ruffle");
+  cpSync(runtime, runtimeAt, { recursive: true });
+  return { exe, runtimeAt };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runner.
 
@@ -143,9 +191,11 @@ function expectEqual(problems, what, actual, expected) {
 
 let browser;
 
-// Runs the program on movie (bytes) saved as <work>/<folder>/<file>, opens its page and hands
-// {page, session, program, dir} to fn; always ends the program and closes the page. exe and
-// runtimeAt replace the program and the runtime folder (copies another user can reach).
+// Runs the program on movie (bytes) saved as <work>/<folder>/<file> (with target: on
+// <work>/<target>, a projector or a folder; without movie: on what is there), opens its page and
+// hands {page, session, program, dir} to fn; always ends the program and closes the page. exe and
+// runtimeAt replace the program and the runtime folder (copies another user can reach); renderer
+// is the one a test asks the runtime for (null: the page's own choice).
 async function withProgram(
   work,
   {
@@ -159,17 +209,19 @@ async function withProgram(
     env = {},
     pages = 1,
     reportsStart = true,
+    target = null,
+    renderer = "canvas",
   },
   fn,
 ) {
   const dir = join(work, folder);
   mkdirSync(dir, { recursive: true });
-  writeFileSync(join(dir, file), movie);
+  if (movie) writeFileSync(join(dir, file), movie);
   const wrap = asUser === null ? [] : ["setpriv", `--reuid=${asUser}`, `--regid=${asUser}`, "--clear-groups"];
   const program = await startPlay({
     exe: exe ?? playExe,
     runtime: runtimeAt ?? runtime,
-    movie: join(dir, file),
+    movie: target ? join(work, target) : join(dir, file),
     args,
     env,
     wrap,
@@ -177,7 +229,7 @@ async function withProgram(
   const opened = [];
   try {
     for (let i = 0; i < pages; i++) {
-      const p = await openPlayPage(browser, program.url, { renderer: "canvas" });
+      const p = await openPlayPage(browser, program.url, { renderer });
       opened.push(p);
       // Exec movies report their first frame; its time counts from the page's start.
       if (reportsStart) firstFrames.push((await waitForEvent(p.page, { type: "fscommand", command: "start" })).t);
@@ -525,7 +577,7 @@ async function readOnlyCase(work) {
     },
     async ({ page, session, program }) => {
       const problems = [];
-      const where = /^Dateien schreibt es in: (\/.*?)(?: \(und daneben\))?$/m.exec(program.output)?.[1];
+      const where = dataFolderIn(program.output);
       if (!where || !where.startsWith(xdg)) problems.push(`data folder not under ${xdg}: ${show(where)}`);
       const answers = await runRound(page, session, 1);
       if (!answers[0].answer?.ran || answers[0].answer.box) problems.push(`exec: ${show(answers[0])}`);
@@ -537,7 +589,7 @@ async function readOnlyCase(work) {
         "Erster 900, Neu 850, Zweiter 800",
       );
       if (where) {
-        const places = readPlaces(join(where, "highscore.txt"));
+        const places = readPlaces(join(where, "Filmordner", "highscore.txt"));
         expectEqual(
           problems,
           "list in the data folder",
@@ -751,6 +803,272 @@ async function closedCase(work) {
   return problems;
 }
 
+
+// A CD's projector: given itself, and as what the CD folder's autorun.inf starts. The movie
+// inside it plays; its lists go beside the .exe; a call of another program under the helper's
+// own name puts the option that would run it in the terminal.
+async function projectorCase(work) {
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [
+      ["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t", { counter: true }],
+      ["HSTOOL.EXE\ths_reset\t\\liste.txt"],
+    ],
+    loads: [{ url: "liste.txt" }],
+  });
+  const cd = join(work, "CD");
+  mkdirSync(cd);
+  writeFileSync(join(cd, "QUIZ.EXE"), projector(movie));
+  writeFileSync(join(cd, "AUTORUN.INF"), "[autorun]\r\nopen=QUIZ.EXE\r\nicon=QUIZ.EXE,0\r\n");
+  const problems = [];
+  for (const [target, name] of [
+    ["CD/QUIZ.EXE", "Anna"],
+    ["CD", "Bert"],
+  ]) {
+    const seen = await withProgram(work, { folder: "CD", target }, async ({ page, session, program }) => {
+      await typeInto(page, session, EXEC_MOVIE.input, name);
+      const answers = await runRound(page, session, 2);
+      expectEqual(problems, `${target}: helper exec`, answers[0].answer?.exitCode, 0);
+      expectEqual(problems, `${target}: other program ran`, answers[1].answer?.ran, false);
+      const hint = "swfhelper-play mit --helper-name HSTOOL.EXE starten.";
+      await waitForValue(page, "1", () => program.output.includes(hint), { what: "the terminal hint" }).catch((e) =>
+        problems.push(`${target}: ${e.message}: ${program.output}`),
+      );
+      expectEqual(problems, `${target}: movie URL`, session.movie, "files/CD/QUIZ.swf");
+      return loadBack(page, session);
+    });
+    // Equal points: the newer entry goes first.
+    const expected = name === "Anna" ? "Anna " : "Bert Anna";
+    expectEqual(problems, `${target}: movie sees n1 n2`, `${seen.get("n1")} ${seen.get("n2")}`, expected);
+  }
+  expectEqual(
+    problems,
+    "list beside the projector",
+    show(readPlaces(join(cd, "liste.txt"))),
+    show([
+      { name: "Bert", points: 1 },
+      { name: "Anna", points: 1 },
+    ]),
+  );
+  expectEqual(problems, "the CD's files", show(visibleFiles(cd)), show(["AUTORUN.INF", "QUIZ.EXE", "liste.txt"]));
+  return problems;
+}
+
+// Names as on Windows: a movie writing \HIGHSCORE.TXT and loading highscore.txt sees its entry;
+// with a shipped HIGHSCORE.TXT, a movie writing \highscore.txt enters into that one file.
+async function windowsNamesCase(work) {
+  const problems = [];
+  const upper = join(work, "Gross");
+  mkdirSync(upper);
+  const first = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\HIGHSCORE.TXT\tNeu\t850"]],
+    loads: [{ url: "highscore.txt" }],
+  });
+  const shipped = join(work, "Geliefert");
+  mkdirSync(shipped);
+  await helper(shipped, "hs_eintrag", "/HIGHSCORE.TXT", "Erster", "900");
+  await helper(shipped, "hs_eintrag", "/HIGHSCORE.TXT", "Zweiter", "800");
+  const second = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
+    loads: [{ url: "HighScore.txt" }],
+  });
+  for (const [folder, movie, expected] of [
+    ["Gross", first, "Neu 850"],
+    ["Geliefert", second, "Erster 900, Neu 850, Zweiter 800"],
+  ]) {
+    const list = await withProgram(work, { folder, file: "film.swf", movie }, async ({ page, session }) => {
+      const [answer] = await runRound(page, session, 1);
+      expectEqual(problems, `${folder}: exec`, answer.answer?.exitCode, 0);
+      return loadBack(page, session);
+    });
+    const count = expected.split(", ").length;
+    const places = [];
+    for (let i = 1; i <= count; i++) places.push(`${list.get(`n${i}`)} ${list.get(`p${i}`)}`);
+    expectEqual(problems, `${folder}: movie sees`, places.join(", "), expected);
+    expectEqual(
+      problems,
+      `${folder}: on disk`,
+      readPlaces(join(work, folder, "HIGHSCORE.TXT"))
+        .map((e) => `${e.name} ${e.points}`)
+        .join(", "),
+      expected,
+    );
+    const files = show(visibleFiles(join(work, folder)));
+    expectEqual(problems, `${folder}: files`, files, show(["HIGHSCORE.TXT", "film.swf"]));
+  }
+  return problems;
+}
+
+// A CD's layout: flash/quiz.swf loads ../daten/fragen.txt, from the root given with --root and
+// from the CD folder whose autorun.inf starts the movie.
+async function servedRootCase(work) {
+  const problems = [];
+  const cd = join(work, "CD");
+  mkdirSync(join(cd, "flash"), { recursive: true });
+  mkdirSync(join(cd, "daten"));
+  writeFileSync(join(cd, "daten", "fragen.txt"), "&frage1=Wie hoch ist die Zugspitze?&antwort1=2962 m&ok=1");
+  writeFileSync(join(cd, "autorun.inf"), "[autorun]\r\nopen=flash\\quiz.swf\r\n");
+  const movie = makeExecMovie({ version: 8, loads: [{ url: "../daten/fragen.txt" }] });
+  writeFileSync(join(cd, "flash", "quiz.swf"), movie);
+  for (const [target, args] of [
+    ["CD/flash/quiz.swf", ["--root", cd]],
+    ["CD", []],
+  ]) {
+    const loaded = await withProgram(work, { folder: "CD", target, args }, ({ page, session }) =>
+      loadBack(page, session),
+    );
+    expectEqual(problems, `${target}: frage1`, loaded.get("frage1"), "Wie hoch ist die Zugspitze?");
+    expectEqual(problems, `${target}: antwort1`, loaded.get("antwort1"), "2962 m");
+  }
+  return problems;
+}
+
+// The same read-only folder at two places (a CD mounted elsewhere the next time), played by an
+// ordinary user: the entry of the first start is there at the second, in the game's one data
+// folder.
+async function twoPlacesCase(work) {
+  const { exe, runtimeAt } = copiesForAnotherUser(work);
+  const xdg = join(work, "xdg");
+  mkdirSync(xdg);
+  chownSync(xdg, OTHER_USER, OTHER_USER);
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
+    loads: [{ url: "highscore.txt" }],
+  });
+  for (const at of ["media/cdrom", "mnt/andere/Stelle"]) {
+    const dir = join(work, at, "Quiz");
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(join(dir, "quiz.swf"), movie);
+    await helper(dir, "hs_eintrag", "/highscore.txt", "Erster", "900");
+    rmSync(join(dir, ".highscore.txt.swfhelper-lock"), { force: true });
+  }
+  for (const d of [dirname(work), work]) chmodSync(d, 0o755);
+  for (const at of ["media", "media/cdrom", "mnt", "mnt/andere", "mnt/andere/Stelle"]) chmodSync(join(work, at), 0o755);
+  for (const at of ["media/cdrom/Quiz", "mnt/andere/Stelle/Quiz"]) chmodSync(join(work, at), 0o555);
+  const problems = [];
+  const folders = [];
+  for (const [at, enter] of [
+    ["media/cdrom", true],
+    ["mnt/andere/Stelle", false],
+  ]) {
+    const list = await withProgram(
+      work,
+      {
+        folder: `${at}/Quiz`,
+        file: "quiz.swf",
+        asUser: OTHER_USER,
+        exe,
+        runtimeAt,
+        env: { XDG_DATA_HOME: xdg, HOME: xdg },
+      },
+      async ({ page, session, program }) => {
+        folders.push(dataFolderIn(program.output));
+        if (enter) {
+          const [answer] = await runRound(page, session, 1);
+          expectEqual(problems, `${at}: exec`, answer.answer?.exitCode, 0);
+        }
+        return loadBack(page, session);
+      },
+    );
+    expectEqual(problems, `${at}: movie sees`, `${list.get("n1")} ${list.get("n2")}`, "Erster Neu");
+  }
+  if (!folders[0]?.startsWith(`${xdg}/swfhelper/`)) problems.push(`data folder: ${show(folders[0])}`);
+  expectEqual(problems, "one data folder for both places", folders[1], folders[0]);
+  return problems;
+}
+
+// A shipped list that kept a CD's read-only bits, in a folder the user may write: the entry goes
+// to its copy in the game's data folder, which the movie then loads; the shipped file stays.
+async function readOnlyListCase(work) {
+  const dir = join(work, "Quiz");
+  mkdirSync(dir);
+  await helper(dir, "hs_eintrag", "/highscore.txt", "Erster", "900");
+  chmodSync(join(dir, "highscore.txt"), 0o444);
+  const shipped = readFileSync(join(dir, "highscore.txt"));
+  const xdg = join(work, "xdg");
+  mkdirSync(xdg, { mode: 0o700 });
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t850"]],
+    loads: [{ url: "highscore.txt" }],
+  });
+  const problems = [];
+  const list = await withProgram(
+    work,
+    { folder: "Quiz", file: "film.swf", movie, env: { XDG_DATA_HOME: xdg } },
+    async ({ page, session, program }) => {
+      if (!program.output.includes(`als Kopie in ${xdg}/swfhelper/`)) {
+        problems.push(`start-up lines: ${program.output}`);
+      }
+      const [answer] = await runRound(page, session, 1);
+      expectEqual(problems, "exec", answer.answer?.exitCode, 0);
+      if (answer.answer?.box) problems.push(`box: ${show(answer.answer.box)}`);
+      return loadBack(page, session);
+    },
+  );
+  expectEqual(problems, "movie sees", `${list.get("n1")} ${list.get("n2")}`, "Erster Neu");
+  expectEqual(problems, "shipped list unchanged", readFileSync(join(dir, "highscore.txt")), shipped);
+  const copies = readdirSync(join(xdg, "swfhelper"));
+  expectEqual(problems, "data folders", copies.length, 1);
+  if (copies.length === 1) {
+    expectEqual(
+      problems,
+      "the copy",
+      show(readPlaces(join(xdg, "swfhelper", copies[0], "Filmordner", "highscore.txt"))),
+      show([
+        { name: "Erster", points: 900 },
+        { name: "Neu", points: 850 },
+      ]),
+    );
+  }
+  return problems;
+}
+
+// An LZMA-compressed movie (ZWS) plays and enters.
+async function zwsCase(work) {
+  const movie = zwsMovie(
+    makeExecMovie({
+      version: 8,
+      sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tZ\t7"]],
+      loads: [{ url: "liste.txt" }],
+    }),
+  );
+  return withProgram(work, { folder: "Zws", file: "film.swf", movie }, async ({ page, session, dir, program }) => {
+    const problems = [];
+    if (!program.output.includes("(Flash 8,")) problems.push(`start-up lines: ${program.output}`);
+    const [answer] = await runRound(page, session, 1);
+    expectEqual(problems, "exec", answer.answer?.exitCode, 0);
+    expectEqual(problems, "movie sees", (await loadBack(page, session)).get("n1"), "Z");
+    expectEqual(problems, "on disk", show(readPlaces(join(dir, "liste.txt"))), show([{ name: "Z", points: 7 }]));
+    return problems;
+  });
+}
+
+// The renderer the page asks for takes the very first click into a text field: what is typed
+// after it arrives in the field (the movie sends it in its exec line).
+async function firstClickCase(work) {
+  const movie = makeExecMovie({
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }, "\t3"]],
+  });
+  return withProgram(work, { folder: "Klick", file: "film.swf", movie, renderer: null }, async ({ page, session }) => {
+    const problems = [];
+    const [chosen] = await events(page, { type: "renderer" });
+    await typeInto(page, session, EXEC_MOVIE.input, "Erster Klick");
+    const [answer] = await runRound(page, session, 1);
+    expectEqual(
+      problems,
+      `exec line (renderer asked for: ${show(chosen?.preferred)})`,
+      answer.line,
+      "swfhelper.exe\ths_eintrag\t\\liste.txt\tErster Klick\t3",
+    );
+    return problems;
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -795,13 +1113,38 @@ async function main() {
       "fullscreen refused without a gesture is done by the next click, and left again; allowscale false keeps the stage size; showmenu; trapallkeys and unknown fscommands ignored; the program ended from outside",
       () => windowCase(caseDir("window")),
     );
+    await check(
+      "a CD's projector (QUIZ.EXE), given itself and as its folder's autorun.inf starts it: the movie inside plays, its list lies beside the .exe, the terminal names the option for another helper name",
+      () => projectorCase(caseDir("projector")),
+    );
+    await check(
+      "names as on Windows: \\HIGHSCORE.TXT written and highscore.txt loaded are one file; a shipped HIGHSCORE.TXT takes the entry of \\highscore.txt",
+      () => windowsNamesCase(caseDir("names")),
+    );
+    await check(
+      "a CD's layout: flash/quiz.swf loads ../daten/fragen.txt from the root given with --root and from the CD's folder",
+      () => servedRootCase(caseDir("root")),
+    );
+    await check(
+      "a shipped read-only list in a writable folder takes the entry through its copy in the data folder, which the movie loads",
+      () => readOnlyListCase(caseDir("readonlylist")),
+    );
+    await check("an LZMA-compressed movie (ZWS) plays and enters", () => zwsCase(caseDir("zws")));
+    await check(
+      "the first click into a text field works with the renderer the page asks for",
+      () => firstClickCase(caseDir("firstclick")),
+    );
     if (process.getuid?.() === 0) {
       await check(
         "read-only folder with a shipped list: the entry goes to the data folder, shipped entries kept, the movie sees the new list",
         () => readOnlyCase(caseDir("readonly")),
       );
+      await check(
+        "the same read-only folder at two places, played by an ordinary user: the first start's entry is there at the second, one data folder",
+        () => twoPlacesCase(caseDir("twoplaces")),
+      );
     } else {
-      console.log("skip read-only folder case: needs root to run the program as another user");
+      console.log("skip read-only folder cases: need root to run the program as another user");
     }
     await check(
       "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder runs no script and writes nothing",

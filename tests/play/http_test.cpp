@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -54,6 +55,7 @@ class PlayServerTest : public ::testing::Test {
     settings.runtime_dir = tree_.root() + "/runtime";
     settings.token = kToken;
     settings.network = network;
+    if (adjust_) adjust_(settings);
     settings.silence = silence_;
     settings.after_close = after_close_;
     system_ = MakeSystemPlatform(0, nullptr);
@@ -104,6 +106,7 @@ class PlayServerTest : public ::testing::Test {
 
   static inline const std::string kToken = std::string(31, 'a') + "b";
   TempTree tree_;
+  std::function<void(ServerSettings&)> adjust_;  // changes to the settings Start() makes
   std::chrono::milliseconds silence_{std::chrono::minutes(5)};
   std::chrono::milliseconds after_close_{std::chrono::seconds(30)};
   std::unique_ptr<Platform> system_;
@@ -194,6 +197,44 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
       EXPECT_EQ(answer.body, "Nicht gefunden\n") << c.path;
     }
   }
+}
+
+// A projector's movie below a served root: the page's base is the movie's folder on the CD, so
+// its relative URLs reach the rest of the CD, and the movie comes from memory, never from a file
+// of its name in the folder.
+TEST_F(PlayServerTest, AProjectorsMovieBelowTheRootComesFromMemory) {
+  const std::string movie = MovieBytes({6, true, 640, 480, 25.0});
+  adjust_ = [&](ServerSettings& settings) {
+    settings.exec.places.movie_below = "flash dir";
+    settings.movie_bytes = movie;
+    settings.header = {6, true, 640, 480, 25};
+  };
+  tree_.Write("disk/Quiz/flash dir/quiz.swf", "a file standing in for the movie");
+  tree_.Write("disk/Quiz/daten/fragen.txt", "&f1=Wer%3F");
+  Start();
+  const Json session = Json::parse(Get("/session").body);
+  EXPECT_EQ(session["movie"], "files/Quiz/flash%20dir/quiz.swf");
+  EXPECT_EQ(session["base"], "files/Quiz/flash%20dir/");
+  const struct {
+    std::string path;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"/files/Quiz/flash%20dir/quiz.swf", 200, movie},
+      {"/files/Quiz/daten/fragen.txt", 200, "&f1=Wer%3F"},
+      {"/files/Quiz/flash%20dir/quiz.exe", 404, "Nicht gefunden\n"},
+  };
+  for (const auto& c : cases) {
+    const HttpAnswer answer = Get(c.path);
+    ASSERT_TRUE(answer.received) << c.path;
+    EXPECT_EQ(answer.status, c.status) << c.path;
+    EXPECT_EQ(answer.body, c.body) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(answer.Header("content-security-policy"), "sandbox") << c.path;
+      EXPECT_EQ(answer.Header("cache-control"), "no-store") << c.path;
+    }
+  }
+  EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/flash%20dir/quiz.swf").status, 403);
 }
 
 // The token signs a browser in once it has it: the page at /TOKEN/ sets a cookie the page's

@@ -10,7 +10,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   const std::optional<Options> options =
       ParseOptions({"--port", "8080", "--no-browser", "--data", "/d", "--helper-name", "quiz.exe",
                     "--helper-name", "tool", "--codepage", "--runtime", "/r", "--allow-home",
-                    "--network", "--root", "/media/cd", "quiz.swf"},
+                    "--network", "--root", "/media/cd", "--desktop", "quiz.swf"},
                    error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 8080);
@@ -22,6 +22,7 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_EQ(options->runtime_dir, "/r");
   EXPECT_TRUE(options->allow_home);
   EXPECT_EQ(options->root, "/media/cd");
+  EXPECT_TRUE(options->desktop);
   EXPECT_EQ(options->movie, "quiz.swf");
 
   const std::optional<Options> plain = ParseOptions({"--", "-quiz.swf"}, error);
@@ -32,6 +33,17 @@ TEST(ParseOptions, ReadsEveryOption) {
   EXPECT_FALSE(plain->allow_home);
   EXPECT_FALSE(plain->network);
   EXPECT_EQ(plain->root, "");
+  EXPECT_FALSE(plain->desktop);
+}
+
+// --help names every form of what may be played and every option the parser takes.
+TEST(PlayUsageText, ListsTheFormsAndEveryOption) {
+  const std::string usage = PlayUsageText();
+  for (const char* part : {"FILM.swf", "PROJEKTOR.exe", "ORDNER\n", "--port", "--no-browser",
+                           "--data", "--root", "--helper-name", "--codepage", "--runtime",
+                           "--allow-home", "--network", "--desktop", "--help", "--version"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(ParseOptions, RefusesWrongCommandLines) {

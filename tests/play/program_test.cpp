@@ -20,6 +20,7 @@
 #include "play/places.h"
 #include "temp_tree.h"
 #include "test_movie.h"
+#include "test_projector.h"
 
 namespace fs = std::filesystem;
 
@@ -555,6 +556,178 @@ print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}
   program_guard.pid = -1;
   EXPECT_NE(output.find("Beendet."), std::string::npos) << output;
   EXPECT_NE(stat(opened.c_str(), &info), 0) << opened;
+}
+
+// The signed-in page's view of a running program: its port and cookie, from the address it shows.
+struct SignedInPage {
+  int port = -1;
+  std::string cookie;
+
+  explicit SignedInPage(const std::string& output) {
+    port = PortIn(output);
+    const size_t at = output.find("Adresse: ");
+    if (at == std::string::npos) return;
+    const size_t end = output.find('\n', at);
+    const std::string address = output.substr(at, end - at);
+    const std::string token = address.substr(address.size() - 33, 32);
+    cookie = "swfhelper-" + std::to_string(port) + "=" + token;
+  }
+  HttpAnswer Get(const std::string& path) const {
+    return HttpRequest(port, "GET", path, {{"Cookie", cookie}});
+  }
+  HttpAnswer Exec(const std::string& line) const {
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    return HttpRequest(port, "POST", "/exec",
+                       {{"Origin", origin},
+                        {"Cookie", cookie},
+                        {"Content-Type", "application/x-www-form-urlencoded"}},
+                       FormBody({{"line", line}}));
+  }
+};
+
+// A CD's projector, given itself or as the program its folder's autorun.inf starts: the movie
+// inside it plays (from memory, whatever lies beside it), and the lists land in its folder.
+// A projector cut short says what is wrong with it.
+TEST(Program, AProjectorPlaysTheMovieInsideIt) {
+  TempTree tree;
+  const std::string movie = MovieBytes({6, true, 640, 480, 25.0});
+  tree.Write("CD/QUIZ.EXE", ProjectorBytes(std::string(3000, 'P'), movie));
+  tree.Write("CD/AUTORUN.INF", "[AutoRun]\r\nOPEN=QUIZ.EXE /vollbild\r\n");
+  tree.Write("CD/quiz.swf", "a file standing in for the movie");
+  tree.Write("runtime/ruffle.js", "");
+  for (const std::string given : {"CD/QUIZ.EXE", "CD"}) {
+    SCOPED_TRACE(given);
+    const Child child =
+        Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + given},
+              StartAs{});
+    KillOnExit guard{child.pid};
+    std::string output;
+    ASSERT_TRUE(ReadUntil(child.out, "Beenden mit Strg+C\n", output)) << output;
+    EXPECT_NE(output.find("Film: " + tree.root() + "/CD/QUIZ.EXE (Flash 6"), std::string::npos)
+        << output;
+    const SignedInPage page(output);
+    const nlohmann::json session = nlohmann::json::parse(page.Get("/session").body);
+    EXPECT_EQ(session["movie"], "files/CD/QUIZ.swf") << session;
+    EXPECT_EQ(page.Get("/files/CD/QUIZ.swf").body, movie);
+    EXPECT_EQ(page.Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t42").status, 200);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(Finish(child, output), 0) << output;
+    guard.pid = -1;
+    EXPECT_EQ(tree.Read("CD/liste.txt").rfind("&n1=Anna&p1=42&d1=", 0), 0u);
+    std::remove((tree.root() + "/CD/liste.txt").c_str());
+  }
+
+  const std::string whole = ProjectorBytes(std::string(3000, 'P'), movie);
+  tree.Write("Kaputt/QUIZ.EXE", whole.substr(0, whole.size() - 100));
+  // Its footer names the whole movie, but only half of it came along.
+  const std::string small = ProjectorBytes("PP", movie);
+  tree.Write("Kaputt/ZUKURZ.EXE",
+             small.substr(0, 2 + movie.size() / 2) + small.substr(small.size() - 8));
+  const struct {
+    std::string file;
+    std::string says;
+  } broken[] = {
+      {"Kaputt/QUIZ.EXE", "an ihrem Ende fehlt die Kennung eines Flash-Projektors"},
+      {"Kaputt/ZUKURZ.EXE", "Ist die Datei unvollst\xC3\xA4ndig kopiert?"},
+  };
+  for (const auto& c : broken) {
+    const Outcome outcome = RunToRefusal(
+        Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + c.file},
+              StartAs{}));
+    EXPECT_FALSE(outcome.started) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+  }
+}
+
+// A movie that calls the helper under its own name: the terminal names the program and the
+// option that would run it, once per name however often the movie calls it.
+TEST(Program, TheTerminalSaysOnceWhichProgramTheMovieCalled) {
+  TempTree tree;
+  tree.Write("Quiz/quiz.swf", MovieBytes({5, false, 550, 400, 12.0}));
+  tree.Write("runtime/ruffle.js", "");
+  const Child child =
+      Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/Quiz/quiz.swf"},
+            StartAs{});
+  KillOnExit guard{child.pid};
+  std::string output;
+  ASSERT_TRUE(ReadUntil(child.out, "Beenden mit Strg+C\n", output)) << output;
+  const SignedInPage page(output);
+  for (const std::string line :
+       {"HSTOOL.EXE\ths_eintrag\t\\liste.txt\tAnna\t1", "HSTOOL.EXE\ths_reset\t\\liste.txt",
+        "Mein Tool.exe\tx", "HSTOOL.EXE\tconfig\ta\tb"}) {
+    const HttpAnswer answer = page.Exec(line);
+    EXPECT_EQ(answer.status, 200) << line;
+    EXPECT_EQ(nlohmann::json::parse(answer.body)["ran"], false) << answer.body;
+  }
+  // The last hint is in once its exec was answered; the output is read until it is there.
+  const std::string other = "--helper-name 'Mein Tool.exe' starten.\n";
+  ASSERT_TRUE(ReadUntil(child.out, other, output)) << output;
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(Finish(child, output), 0) << output;
+  guard.pid = -1;
+  const std::string hint =
+      "Der Film ruft das Programm \xE2\x80\x9EHSTOOL.EXE\xE2\x80\x9C auf. Ist das swfhelper unter "
+      "einem anderen Namen, swfhelper-play mit --helper-name HSTOOL.EXE starten.\n";
+  const size_t first = output.find(hint);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_EQ(output.find(hint, first + 1), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(tree.root() + "/Quiz/liste.txt"));
+}
+
+// Started from the file manager (the desktop file's --desktop), a failure before the page opens
+// goes to the browser as a page of its own, or, when no browser opens, to a desktop notification;
+// stderr still has it.
+TEST(Program, AStartFromTheDesktopShowsItsFailureInTheBrowser) {
+  TempTree tree;
+  tree.Write("home/.keep", "");
+  tree.Write("runtime/ruffle.js", "");
+  tree.Write("Quiz/bild.png", "\x89PNG");
+  const std::string record = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                             tree.root() + "/$(basename \"$0\").args\"\n";
+  const std::string home = tree.root() + "/home";
+  const std::string path = tree.root() + "/bin:/usr/bin:/bin";
+  const struct {
+    std::string opener_exit;  // how the browser opener ends
+    bool page;                // the failure is shown as a page (else as a notification)
+  } cases[] = {{"exit 0", true}, {"exit 3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener_exit);
+    tree.Write("bin/xdg-open", record + c.opener_exit + "\n");
+    tree.Write("bin/notify-send", record);
+    chmod((tree.root() + "/bin/xdg-open").c_str(), 0755);
+    chmod((tree.root() + "/bin/notify-send").c_str(), 0755);
+    StartAs as;
+    as.env = {{"HOME", home.c_str()}, {"PATH", path.c_str()}};
+    const Outcome outcome = RunToRefusal(Start(
+        {"--desktop", "--runtime", tree.root() + "/runtime", tree.root() + "/Quiz/bild.png"}, as));
+    EXPECT_FALSE(outcome.started) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("kein Flash-Film"), std::string::npos) << outcome.output;
+    ASSERT_TRUE(fs::exists(tree.root() + "/xdg-open.args"));
+    const std::string opened = tree.Read("xdg-open.args");
+    EXPECT_EQ(opened.rfind(home + "/swfhelper-play/fehler-", 0), 0u) << opened;
+    const std::string page_file = opened.substr(0, opened.size() - 1);
+    struct stat info {};
+    ASSERT_EQ(stat(page_file.c_str(), &info), 0) << page_file;
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(tree.Read(page_file.substr(tree.root().size() + 1)).find("kein Flash-Film"),
+              std::string::npos);
+    EXPECT_EQ(fs::exists(tree.root() + "/notify-send.args"), !c.page);
+    if (!c.page) {
+      EXPECT_NE(tree.Read("notify-send.args").find("kein Flash-Film"), std::string::npos);
+    }
+    fs::remove(tree.root() + "/xdg-open.args");
+    fs::remove(tree.root() + "/notify-send.args");
+  }
+  // Without --desktop the terminal is where the user is: no page, no notification.
+  StartAs as;
+  as.env = {{"HOME", home.c_str()}, {"PATH", path.c_str()}};
+  const Outcome plain = RunToRefusal(
+      Start({"--runtime", tree.root() + "/runtime", tree.root() + "/Quiz/bild.png"}, as));
+  EXPECT_EQ(plain.status, 1) << plain.output;
+  EXPECT_FALSE(fs::exists(tree.root() + "/xdg-open.args"));
+  EXPECT_FALSE(fs::exists(tree.root() + "/notify-send.args"));
 }
 
 }  // namespace

@@ -25,6 +25,23 @@
     logLevel: "warn",
   };
 
+  // Ruffle's WebGL renderer on a software rasteriser (no graphics card: a virtual machine, a
+  // remote desktop, a headless browser) draws slower than its canvas renderer and was seen to
+  // lose the first click into a text field; there the page asks for the canvas renderer. With a
+  // graphics card the runtime chooses.
+  function softwareWebGl() {
+    try {
+      const gl = document.createElement("canvas").getContext("webgl");
+      if (!gl) return true;
+      const info = gl.getExtension("WEBGL_debug_renderer_info");
+      const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      gl.getExtension("WEBGL_lose_context")?.loseContext();
+      return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name);
+    } catch {
+      return true;
+    }
+  }
+
   // A movie may send an fscommand every frame: the record keeps the newest ones only.
   const MAX_EVENTS = 20000;
   const events = [];
@@ -330,6 +347,8 @@
       fail("Der Film kann nicht abgespielt werden: Der Flash-Player (Ruffle) fehlt.");
       return;
     }
+    const renderer = softwareWebGl() ? { preferredRenderer: "canvas" } : {};
+    record("renderer", { preferred: renderer.preferredRenderer ?? null });
     player = runtime.createPlayer();
     player.id = "film";
     player.onFSCommand = onFSCommand;
@@ -338,6 +357,7 @@
     try {
       await player.ruffle().load({
         ...RUNTIME_CONFIG,
+        ...renderer,
         url: new URL(session.movie, location.origin + "/").href,
         base: new URL(session.base, location.origin + "/").href,
         publicPath: new URL("/ruffle/", location.origin).href,
