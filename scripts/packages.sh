@@ -25,7 +25,9 @@ build() {
   local dir=$1 preset
   for preset in package package-mingw64 package-mingw32; do
     cmake --preset "$preset" -B "$dir/$preset" "${identity[@]}" >/dev/null
-    cmake --build "$dir/$preset" >/dev/null
+    # Quiet, but a failing build shows why.
+    cmake --build "$dir/$preset" >"$dir/$preset.log" 2>&1 ||
+      { tail -n 40 "$dir/$preset.log" >&2; exit 1; }
     (cd "$dir/$preset" && cpack >/dev/null)
   done
   (cd "$dir" && ls package/swfhelper package/src/play/swfhelper-play package/tgz/swfhelper-play \
