@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -147,44 +148,40 @@ std::optional<Answer> StreamFile(const std::string& path, const char* type) {
   return answer;
 }
 
-// What one request collects until it is answered.
+// What one request collects until it is answered: a POST's form fields, read by the library's
+// form reader (application/x-www-form-urlencoded, decoded) as the body comes in.
 struct Call {
   std::string url;
-  std::string body;
+  size_t body_size = 0;
   bool too_large = false;
   std::string stop_reason;  // set: the server ends once this answer is out
+  MHD_PostProcessor* form = nullptr;
+  std::map<std::string, std::string, std::less<>> fields;
+  std::string repeated;  // a field sent again: only its first value counts
+
+  explicit Call(std::string path) : url(std::move(path)) {}
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  ~Call() {
+    if (form != nullptr) MHD_destroy_post_processor(form);
+  }
+  // The value of the form field `name`, or nullopt when the body has none.
+  std::optional<std::string> Field(std::string_view name) const {
+    const auto found = fields.find(name);
+    if (found == fields.end()) return std::nullopt;
+    return found->second;
+  }
 };
 
-// The value of `name` in a form body (application/x-www-form-urlencoded), decoded.
-std::optional<std::string> FormValue(std::string_view body, std::string_view name) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  while (!body.empty()) {
-    const size_t end = std::min(body.find('&'), body.size());
-    const std::string_view pair = body.substr(0, end);
-    body.remove_prefix(std::min(end + 1, body.size()));
-    const size_t equals = pair.find('=');
-    if (pair.substr(0, equals) != name) continue;
-    std::string value;
-    const std::string_view raw = equals == std::string_view::npos ? "" : pair.substr(equals + 1);
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '+') {
-        value += ' ';
-      } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && hex(raw[i + 1]) >= 0 &&
-                 hex(raw[i + 2]) >= 0) {
-        value += static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]));
-        i += 2;
-      } else {
-        value += raw[i];
-      }
-    }
-    return value;
+MHD_Result CollectField(void* self, MHD_ValueKind, const char* key, const char*, const char*,
+                        const char*, const char* data, uint64_t offset, size_t size) {
+  auto* call = static_cast<Call*>(self);
+  if (offset == 0) {
+    call->repeated.clear();
+    if (call->fields.contains(key)) call->repeated = key;
   }
-  return std::nullopt;
+  if (call->repeated != key) call->fields[key].append(data, size);
+  return MHD_YES;
 }
 
 // Compares without stopping at the first difference: the time an answer takes tells nothing of
@@ -481,7 +478,7 @@ MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
       pages.Activity(PageWatch::Clock::now());
     }
     if (method == Method::kGet) {
-      Call get{url, {}, false, {}};
+      Call get(url);
       return Queue(connection, (this->*route->handler)(get));
     }
     const char* length =
@@ -489,17 +486,23 @@ MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
     if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxBody) {
       return Queue(connection, Text(413, "Zu groß"));
     }
-    *state = new Call{url, {}, false, {}};
+    auto* post = new Call(url);
+    // No reader for a body of another type: its fields are missing.
+    post->form = MHD_create_post_processor(connection, 1024, &CollectField, post);
+    *state = post;
     return MHD_YES;
   }
   if (*upload_size != 0) {
     // A body sent in chunks has no length in advance: it is counted as it comes, and the
     // connection ends once it is over the bound, without reading the rest.
-    if (call->too_large || call->body.size() + *upload_size > kMaxBody) {
+    if (call->too_large || call->body_size + *upload_size > kMaxBody) {
       call->too_large = true;
       return MHD_NO;
     }
-    call->body.append(upload, *upload_size);
+    call->body_size += *upload_size;
+    if (call->form != nullptr && MHD_post_process(call->form, upload, *upload_size) != MHD_YES) {
+      return MHD_NO;
+    }
     *upload_size = 0;
     return MHD_YES;
   }
@@ -575,7 +578,7 @@ Answer PlayServer::Impl::Folder(Call& call) {
 }
 
 Answer PlayServer::Impl::Exec(Call& call) {
-  const std::optional<std::string> line = FormValue(call.body, "line");
+  const std::optional<std::string> line = call.Field("line");
   if (!line) return Text(400, "Das Feld \"line\" fehlt");
   ExecAnswer done;
   {
@@ -598,7 +601,7 @@ Answer PlayServer::Impl::Exec(Call& call) {
 }
 
 Answer PlayServer::Impl::Heartbeat(Call& call) {
-  const std::optional<std::string> page = FormValue(call.body, "page");
+  const std::optional<std::string> page = call.Field("page");
   if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
   {
     std::lock_guard lock(state_mutex);
@@ -608,7 +611,7 @@ Answer PlayServer::Impl::Heartbeat(Call& call) {
 }
 
 Answer PlayServer::Impl::Closed(Call& call) {
-  const std::optional<std::string> page = FormValue(call.body, "page");
+  const std::optional<std::string> page = call.Field("page");
   if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
   {
     std::lock_guard lock(state_mutex);

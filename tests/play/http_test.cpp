@@ -428,6 +428,38 @@ TEST_F(PlayServerTest, CarriesOutTheHelpersCommandsInTheMoviesBytes) {
   }
 }
 
+// The exec line as browsers send a form (URLSearchParams: "+" for a blank, "%09" for a TAB),
+// read by the library's form reader; a field sent twice counts once, a body of another type has
+// no field.
+TEST_F(PlayServerTest, ReadsTheExecLineAsTheBrowserSendsTheForm) {
+  Start();
+  const struct {
+    std::string what;
+    std::string body;
+    std::string type;
+    int status;
+  } cases[] = {
+      {"blanks as +", "line=swfhelper.exe%09hs_eintrag%09%5Cliste.txt%09Anna+Maria%095", "", 200},
+      {"a second line ignored",
+       "line=swfhelper.exe%09hs_eintrag%09%5Cliste.txt%09Bert%094&line=swfhelper.exe%09hs_reset%09"
+       "%5Cliste.txt",
+       "", 200},
+      {"no line", "zeile=swfhelper.exe%09hs_reset%09%5Cliste.txt", "", 400},
+      {"another type", "line=swfhelper.exe%09hs_reset%09%5Cliste.txt", "text/plain", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string type = c.type.empty() ? "application/x-www-form-urlencoded" : c.type;
+    const HttpAnswer answer =
+        HttpRequest(port_, "POST", "/exec",
+                    {{"Origin", Origin()}, {"Cookie", Cookie()}, {"Content-Type", type}}, c.body);
+    EXPECT_EQ(answer.status, c.status) << answer.body;
+  }
+  const std::string list = tree_.Read("disk/Quiz/liste.txt");
+  EXPECT_EQ(list.find("&n1=Anna Maria&p1=5&"), 0u) << list;
+  EXPECT_NE(list.find("\r\n&n2=Bert&p2=4&"), std::string::npos) << list;
+}
+
 TEST_F(PlayServerTest, OtherProgramsAndBatchFilesAreNotRun) {
   Start();
   const auto before = tree_.Snapshot();
