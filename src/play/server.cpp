@@ -1,11 +1,9 @@
 #include "play/server.h"
 
-#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "play/answers.h"
 #include "play/page_files.h"
 #include "play/page_watch.h"
 #include "play/places.h"
@@ -38,64 +37,6 @@ constexpr unsigned kIdleSeconds = 10;
 constexpr unsigned kThreads = 4;
 constexpr unsigned kMaxConnections = 2048;
 
-// Headers every answer carries: nothing is cached (a list changes under the movie), no type is
-// guessed, no address goes to another site, and no other site may embed what it serves.
-constexpr std::pair<const char*, const char*> kCommonHeaders[] = {
-    {"Cache-Control", "no-store"},
-    {"X-Content-Type-Options", "nosniff"},
-    {"Referrer-Policy", "no-referrer"},
-    {"Cross-Origin-Resource-Policy", "same-origin"},
-};
-
-// The page's policy: script and WebAssembly only from this server, no inline script (a movie's
-// getURL("javascript:...") runs none), requests only to this server, no framing.
-std::string PagePolicy(bool network) {
-  const std::string away = network ? " http: https:" : "";
-  return "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; "
-         "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:" +
-         away + "; media-src 'self' data: blob:" + away +
-         "; font-src 'self' data:; connect-src 'self'" + away +
-         "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
-}
-
-// Files of the movie's folder never run script under this server's origin (an HTML file there
-// opened in the browser gets an origin of its own, without the cookie).
-constexpr char kFolderFilePolicy[] = "sandbox";
-
-// The type of a file by its name's ending (what a movie and the runtime load).
-const char* ContentType(std::string_view name) {
-  static const std::pair<std::string_view, const char*> kTypes[] = {
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".map", "application/json"},
-      {".wasm", "application/wasm"},
-      {".swf", "application/x-shockwave-flash"},
-      {".txt", "text/plain"},
-      {".xml", "text/xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"},
-      {".mp3", "audio/mpeg"},
-      {".wav", "audio/wav"},
-  };
-  for (const auto& [ending, type] : kTypes) {
-    if (name.size() <= ending.size()) continue;
-    const std::string_view tail = name.substr(name.size() - ending.size());
-    if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
-        })) {
-      return type;
-    }
-  }
-  return "application/octet-stream";
-}
-
 // A runtime file name: one plain name, no folders, not hidden.
 bool PlainName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
@@ -106,47 +47,6 @@ bool PlainName(std::string_view name) {
 }
 
 enum class Method { kGet, kPost };
-
-struct Answer {
-  unsigned status = 200;
-  MHD_Response* response = nullptr;
-};
-
-MHD_Response* Bytes(std::string_view content) {
-  return MHD_create_response_from_buffer(content.size(), const_cast<char*>(content.data()),
-                                         MHD_RESPMEM_MUST_COPY);
-}
-
-Answer Text(unsigned status, const std::string& text) {
-  Answer answer{status, Bytes(text + "\n")};
-  MHD_add_response_header(answer.response, "Content-Type", "text/plain; charset=utf-8");
-  return answer;
-}
-
-Answer Typed(std::string_view content, const char* type) {
-  Answer answer{200, Bytes(content)};
-  MHD_add_response_header(answer.response, "Content-Type", type);
-  return answer;
-}
-
-// A runtime file, sent from the file as it goes out (the runtime's two modules are 14 MB each;
-// several pages loading them at once would otherwise hold them all in memory).
-std::optional<Answer> StreamFile(const std::string& path, const char* type) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  Answer answer{200, MHD_create_response_from_fd64(static_cast<uint64_t>(info.st_size), fd)};
-  if (answer.response == nullptr) {
-    close(fd);
-    return std::nullopt;
-  }
-  MHD_add_response_header(answer.response, "Content-Type", type);
-  return answer;
-}
 
 // What one request collects until it is answered: a POST's form fields, read by the library's
 // form reader (application/x-www-form-urlencoded, decoded) as the body comes in.
