@@ -15,6 +15,7 @@
 #include "play/launch_page.h"
 #include "play/options.h"
 #include "play/places.h"
+#include "play/runtime_folder.h"
 #include "play/server.h"
 #include "play/setup.h"
 

@@ -16,11 +16,6 @@
 namespace swf::play {
 namespace {
 
-bool IsUnder(std::string_view path, std::string_view dir) {
-  return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
-         path[dir.size()] == '/';
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -79,6 +74,12 @@ std::optional<std::string> AbsoluteEnv(const char* name) {
 }
 
 }  // namespace
+
+bool IsUnder(std::string_view path, std::string_view dir) {
+  if (dir == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
+         path[dir.size()] == '/';
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');

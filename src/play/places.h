@@ -63,6 +63,9 @@ std::string MangleFolder(std::string_view folder);
 // `path` with every link, "." and ".." resolved (realpath), or nullopt when it does not exist.
 std::optional<std::string> RealPath(const std::string& path);
 
+// True when the absolute `path` lies below the folder `dir` (not `dir` itself).
+bool IsUnder(std::string_view path, std::string_view dir);
+
 // The folder part of the absolute `path` ("/" for a name directly in the root).
 std::string FolderOf(const std::string& path);
 

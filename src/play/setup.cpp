@@ -1,7 +1,6 @@
 #include "play/setup.h"
 
 #include <grp.h>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,25 +15,10 @@
 #include <vector>
 
 #include "play/game_key.h"
+#include "play/mount_point.h"
 #include "play/windows_names.h"
 
 namespace swf::play {
-namespace {
-
-std::string ProgramFolder() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return "";
-  const std::string exe(buffer.data(), static_cast<size_t>(length));
-  return exe.substr(0, exe.rfind('/'));
-}
-
-bool HoldsRuntime(const std::string& dir) {
-  struct stat info {};
-  return !dir.empty() && stat((dir + "/ruffle.js").c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
 
 std::string MakeToken() {
   unsigned char bytes[16] = {};
@@ -113,12 +97,6 @@ bool MakeOwnFolders(const std::string& data_home, const std::string& below, std:
 
 namespace {
 
-bool IsUnder(std::string_view path, std::string_view dir) {
-  if (dir == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > dir.size() + 1 && path.substr(0, dir.size()) == dir &&
-         path[dir.size()] == '/';
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -145,64 +123,6 @@ std::optional<std::string> HomeWithin(const std::string& root) {
     if (home == root || IsUnder(home, root)) return home;
   }
   return std::nullopt;
-}
-
-// A mount point as /proc/self/mountinfo writes it: " ", TAB, LF and "\" as "\NNN" (octal).
-std::string UnescapeMountField(std::string_view field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                               (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  size_t begin = 0;
-  while (begin <= line.size()) {
-    const size_t end = std::min(line.find(separator, begin), line.size());
-    if (end > begin) fields.push_back(line.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return fields;
-}
-
-bool HasOption(std::string_view options, std::string_view wanted) {
-  for (const std::string_view option : SplitFields(options, ',')) {
-    if (option == wanted) return true;
-  }
-  return false;
-}
-
-struct Mount {
-  std::string point;
-  std::string_view type;
-  std::string_view source;
-  bool read_only = false;
-};
-
-bool IsImageMount(const Mount& mount) {
-  if (mount.type == "iso9660" || mount.type == "udf") return mount.read_only;
-  for (const std::string_view image_type : {"fuse.fuseiso", "fuse.archivemount", "fuse.fuse-zip"}) {
-    if (mount.type == image_type) return true;
-  }
-  return mount.read_only && mount.source.starts_with("/dev/loop") && mount.type != "squashfs";
-}
-
-bool IsSystemFolder(const std::string& point) {
-  if (point == "/") return true;
-  for (const std::string_view system :
-       {"/usr", "/boot", "/etc", "/snap", "/proc", "/sys", "/dev"}) {
-    if (point == system || IsUnder(point, system)) return true;
-  }
-  return false;
 }
 
 // The text of the regular file at `path`, at most `limit` bytes; nullopt when it is no such file.
@@ -271,28 +191,6 @@ std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOpti
 bool Writable(const std::string& dir) { return FolderWritable(dir) && UserMayWrite(dir); }
 
 }  // namespace
-
-std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std::string& folder) {
-  std::optional<Mount> best;
-  for (const std::string_view line : SplitFields(mountinfo, '\n')) {
-    const std::vector<std::string_view> fields = SplitFields(line, ' ');
-    size_t dash = 6;
-    while (dash < fields.size() && fields[dash] != "-") ++dash;
-    if (dash + 2 >= fields.size()) continue;
-    Mount mount;
-    mount.point = UnescapeMountField(fields[4]);
-    if (mount.point != folder && !IsUnder(folder, mount.point)) continue;
-    // The innermost mount, and of several at one place the last: it lies on top.
-    if (best && mount.point.size() < best->point.size()) continue;
-    mount.type = fields[dash + 1];
-    mount.source = fields[dash + 2];
-    mount.read_only = HasOption(fields[5], "ro") ||
-                      (dash + 3 < fields.size() && HasOption(fields[dash + 3], "ro"));
-    best = std::move(mount);
-  }
-  if (!best || IsSystemFolder(best->point) || !IsImageMount(*best)) return std::nullopt;
-  return best->point;
-}
 
 std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& options,
                                 std::string& error) {
@@ -394,43 +292,6 @@ std::string WhereFilesText(const Places& places) {
   }
   text += "Das Programm endet, wenn die Seite des Films geschlossen wird.\n";
   return text;
-}
-
-std::optional<std::string> FindRuntime(const std::string& option, const std::string& build_tree_dir,
-                                       std::vector<std::string>* tried) {
-  std::vector<std::string> candidates;
-  if (!option.empty()) {
-    candidates.push_back(option);
-  } else {
-    if (const char* env = getenv("SWFHELPER_RUFFLE_DIR"); env != nullptr && env[0] != 0) {
-      candidates.emplace_back(env);
-    }
-    if (const std::string exe_dir = ProgramFolder(); !exe_dir.empty()) {
-      candidates.push_back(exe_dir + "/../share/swfhelper-play/ruffle");
-    }
-    if (!build_tree_dir.empty()) candidates.push_back(build_tree_dir);
-  }
-  for (const std::string& dir : candidates) {
-    const std::string shown =
-        RealPath(dir).value_or(std::filesystem::path(dir).lexically_normal().string());
-    if (tried != nullptr) tried->push_back(shown);
-    if (HoldsRuntime(dir)) return RealPath(dir);
-  }
-  return std::nullopt;
-}
-
-std::string RuntimeMissingText(const std::vector<std::string>& tried) {
-  std::string text = "Die Flash-Laufzeit (Ruffle) ist nicht zu finden";
-  if (tried.empty()) {
-    text += ".";
-  } else {
-    text += "; gesucht wurde ruffle.js in:";
-    for (const std::string& dir : tried) text += "\n  " + dir;
-  }
-  return text +
-         "\nDas Paket swfhelper bringt sie mit (sudo apt install --reinstall swfhelper); im "
-         "Quellbaum installiert scripts/ruffle.sh sie. Einen anderen Ordner mit ruffle.js gibt "
-         "--runtime ORDNER oder SWFHELPER_RUFFLE_DIR an.";
 }
 
 }  // namespace swf::play

@@ -39,13 +39,6 @@ struct PlaceOptions {
   std::optional<std::string> mountinfo;
 };
 
-// The mount point of the file system `folder` (a real path) lies on, when that is a CD or the
-// image of one: a read-only iso9660 or udf file system, a read-only loop mount, or a FUSE mount
-// of an image (fuseiso, archivemount, fuse-zip); `mountinfo` is the text of
-// /proc/self/mountinfo. nullopt for every other file system, and always for the system's own
-// ("/", /usr, /boot, ...).
-std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std::string& folder);
-
 // The places of `source` (see movie_source.h):
 // - the served root: `options.root` (refused with a German message when it is not the movie's
 //   folder or one above it), else the folder the user gave, else the nearest folder above the
@@ -66,14 +59,5 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
 // The start-up lines (German, each ending in "\n") that say in plain words where the files of this
 // game are, what the movie may load, and that the program ends when the page is closed.
 std::string WhereFilesText(const Places& places);
-
-// The runtime folder: `option`, else $SWFHELPER_RUFFLE_DIR, else <exe dir>/../share/
-// swfhelper-play/ruffle, else (a build tree) `build_tree_dir`; the first that holds ruffle.js.
-// nullopt when none does; `tried` (when given) receives the folders looked in.
-std::optional<std::string> FindRuntime(const std::string& option, const std::string& build_tree_dir,
-                                       std::vector<std::string>* tried = nullptr);
-
-// The message for a runtime not found in the folders `tried`: names them and the ways to get it.
-std::string RuntimeMissingText(const std::vector<std::string>& tried);
 
 }  // namespace swf::play

@@ -11,6 +11,8 @@
 
 #include "play/exec.h"
 #include "play/game_key.h"
+#include "play/mount_point.h"
+#include "play/runtime_folder.h"
 #include "temp_tree.h"
 
 namespace fs = std::filesystem;
