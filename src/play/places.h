@@ -66,6 +66,14 @@ std::optional<std::string> RealPath(const std::string& path);
 // True when the absolute `path` lies below the folder `dir` (not `dir` itself).
 bool IsUnder(std::string_view path, std::string_view dir);
 
+// The last part of `path`, after its last "/".
+std::string_view BaseName(std::string_view path);
+
+// `path` (`folder`, below it or beside it) with every part after `folder`'s parent spelt as on
+// disk (FindWindowsName; a last part that does not exist stays as given); `path` itself when a
+// part is hidden or a folder on the way is missing.
+std::string SpeltAsOnDisk(const std::string& folder, const std::string& path);
+
 // The folder part of the absolute `path` ("/" for a name directly in the root).
 std::string FolderOf(const std::string& path);
 
@@ -110,20 +118,5 @@ enum class ExecWrite {
 // to, is not WritableName, or when the file the helper would replace (in a mirror not yet
 // written there: the movie's own copy) does not HoldsWritableContent.
 ExecWrite ExecWriteFor(const Places& places, const std::string& path);
-
-// The URL of the movie's folder, relative to the page's own address, with a trailing "/":
-// "files/<root name>/<movie_below>/" (without a served root of its own, "files/<folder>/"), each
-// part percent-encoded ("~" kept). The page's base for the movie's relative URLs; the movie's own
-// URL is this and its file name (PercentEncode).
-std::string MovieFolderUrl(const Places& places);
-
-// The file on disk for the part of a URL after "files/" (still percent-encoded, no query), or
-// nullopt (404): a file below the served root ("<root name>/<path>") or beside it
-// ("<root name><rest>"), each part without regard to case where no entry has the exact name
-// (FindWindowsName), the mirror's copy first, where an exec could have written it (WritableName,
-// and the movie's own copy, where there is one, HoldsWritableContent). Refuses every name that
-// begins with a dot (but the root's own and those of the folders down to the movie's), encoded
-// or empty segments that would separate, anything but regular files, and links leading out.
-std::optional<std::string> FileForUrl(const Places& places, std::string_view encoded);
 
 }  // namespace swf::play

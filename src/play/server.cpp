@@ -25,6 +25,7 @@
 #include "play/page_files.h"
 #include "play/page_watch.h"
 #include "play/places.h"
+#include "play/served_files.h"
 
 namespace swf::play {
 namespace {

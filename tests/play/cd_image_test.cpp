@@ -17,6 +17,7 @@
 #include "play/exec.h"
 #include "play/game_key.h"
 #include "play/movie_source.h"
+#include "play/served_files.h"
 #include "play/setup.h"
 #include "temp_tree.h"
 #include "test_movie.h"

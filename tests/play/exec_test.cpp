@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "play/served_files.h"
 #include "temp_tree.h"
 
 namespace fs = std::filesystem;

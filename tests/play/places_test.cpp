@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "play/served_files.h"
 #include "temp_tree.h"
 
 namespace fs = std::filesystem;

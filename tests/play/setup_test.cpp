@@ -13,6 +13,7 @@
 #include "play/game_key.h"
 #include "play/mount_point.h"
 #include "play/runtime_folder.h"
+#include "play/served_files.h"
 #include "temp_tree.h"
 
 namespace fs = std::filesystem;
