@@ -117,18 +117,20 @@ class PlayServerTest : public ::testing::Test {
 
 // Runs the helper program itself on the list, as a shell would.
 int RunHelper(const std::string& folder, const std::vector<std::string>& args) {
+  // Everything the child needs is made before the fork: the server's threads may hold the
+  // allocator's lock at that moment, and a child that allocates would wait for ever, holding
+  // the copies of the server's open files (and their locks) it was forked with.
+  std::string exe = SWFHELPER_EXE;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {exe.data()};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char*> argv;
-    std::string exe = SWFHELPER_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
