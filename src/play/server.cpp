@@ -182,6 +182,7 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       {"width", header.width},
       {"height", header.height},
       {"frameRate", header.frame_rate},
+      {"network", settings.network},
   };
   session_json = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   routes = {

@@ -47,6 +47,9 @@ import {
   showFrame,
 } from "../../src/play/demo/swf_writer.mjs";
 
+// GetURL2's last two bits: how the movie's variables go along with a getURL.
+const SEND_VARS = { none: 0, GET: 1, POST: 2 };
+
 // fscommand(command, <value on top of the stack>): GetURL2 with "FSCommand:" + command.
 // The caller has pushed the URL string before the value.
 function reportAll(a, { probe = null } = {}) {
@@ -134,10 +137,21 @@ export const EXEC_MOVIE = {
 // of such lists) the k-th click sends the k-th round. Each entry is a list
 // of parts joined into one exec line (strings, {typed: true} for the text typed into the field
 // "eingabe", {counter: true} for the round 1..repeat), {command, args} for another
-// fscommand, or {getURL, target} for a getURL(url, target). repeat: n sends everything n times.
+// fscommand, or {getURL, target, method} for a getURL(url, target, method) (method "GET" or
+// "POST" sends the movie's variables along). variables ({name: text}) are set in frame 1, for
+// such a getURL to send. repeat: n sends everything n times.
 // Each click on "Laden" loads the next of `loads` ({url, marker}) into _level0 and reports it as
 // makeMovie's movies do (k/v ... done); wait "ondata" for SWF 6 and later, else "marker".
-export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [], wait, auto = false, repeat = 1 }) {
+export function makeExecMovie({
+  version,
+  sends = [],
+  rounds = [sends],
+  loads = [],
+  wait,
+  auto = false,
+  repeat = 1,
+  variables = {},
+}) {
   wait ??= version >= 6 ? "ondata" : "marker";
   const L = EXEC_MOVIE;
   const font = 1;
@@ -157,7 +171,7 @@ export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [
       r.while(less(get("zaehler"), repeat + 1), (a) => {
         for (const entry of entries) {
           if (entry.getURL !== undefined) {
-            a.push(entry.getURL).push(entry.target ?? "").getUrl2(0);
+            a.push(entry.getURL).push(entry.target ?? "").getUrl2(SEND_VARS[entry.method ?? "none"]);
             continue;
           }
           if (!Array.isArray(entry)) {
@@ -209,6 +223,7 @@ export function makeExecMovie({ version, sends = [], rounds = [sends], loads = [
   button(L.load.x, L.load.y, "Laden", load, 3);
 
   const first = new Actions(version);
+  for (const [name, text] of Object.entries(variables)) first.set(name, text);
   first.defineFunction(send, { name: "senden" });
   first.fscommand("start", "");
   if (wait === "ondata") {

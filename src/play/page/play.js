@@ -342,6 +342,14 @@
     document.title = session.title;
     startHeartbeat();
 
+    // What the movie may open (links.js): without it the movie does not start.
+    const links = window.swfhelperLinks;
+    if (!links) {
+      fail("Der Film kann nicht abgespielt werden: Ein Teil der Seite (links.js) fehlt.");
+      return;
+    }
+    links.configure({ network: session.network === true, record, notify: showNotice });
+
     const runtime = window.RufflePlayer?.newest?.();
     if (!runtime) {
       fail("Der Film kann nicht abgespielt werden: Der Flash-Player (Ruffle) fehlt.");
@@ -358,6 +366,7 @@
       await player.ruffle().load({
         ...RUNTIME_CONFIG,
         ...renderer,
+        ...links.RUNTIME_OPTIONS,
         url: new URL(session.movie, location.origin + "/").href,
         base: new URL(session.base, location.origin + "/").href,
         publicPath: new URL("/ruffle/", location.origin).href,
