@@ -26,7 +26,8 @@ inline constexpr char kFolderFilePolicy[] = "sandbox";
 
 // The page's policy: script and WebAssembly only from this server, no inline script (a movie's
 // getURL("javascript:...") runs none), requests only to this server (with `network` also to
-// other hosts, for what a movie loads), no framing.
+// other hosts, for what a movie loads), no framing. It holds no window and no navigation: what a
+// movie's getURL opens, page/links.js decides.
 std::string PagePolicy(bool network);
 
 // The type of a file by its name's ending (what a movie and the runtime load).

@@ -12,7 +12,7 @@ struct Options {
   std::string data_dir;  // --data; empty: only when the movie's folder cannot be written
   std::vector<std::string> helper_names;
   bool codepage = false;
-  bool network = false;     // --network: the page may load from other hosts
+  bool network = false;     // --network: the page may load from other hosts and open links
   std::string runtime_dir;  // --runtime
   std::string root;         // --root: the served root, the movie's folder or one above it
   bool allow_home = false;  // --allow-home: play a movie that lies directly in the home folder

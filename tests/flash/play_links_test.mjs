@@ -77,10 +77,16 @@ async function startOtherServer() {
 // ---------------------------------------------------------------------------------------------
 // The page, through plain page operations.
 
+// Set by a case: a test of its own state that ends every wait at once with its message (the
+// other server heard something, so nothing is gained by waiting on).
+let failFast = () => null;
+
 // Polls fn(arg) in the page until it returns a truthy value; returns that value.
 async function until(page, fn, arg, what, timeoutMs = WAIT_MS) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
+    const fault = failFast();
+    if (fault) throw new Error(`${fault} (while waiting for ${what})`);
     const value = await page.evaluate(fn, arg);
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`waited ${timeoutMs} ms for ${what}`);
@@ -214,6 +220,7 @@ async function withMovie(work, { calls, args = [] }, fn) {
     }
     throw e;
   } finally {
+    failFast = () => null;
     for (const p of await browser.context.pages()) if (!before.has(p)) await p.close().catch(() => {});
     await program.stop();
   }
@@ -251,6 +258,7 @@ async function withoutNetworkCase(work) {
     { getURL: "hilfe.html", target: "_self", opened: "same origin" },
     { getURL: away("danach"), target: "_blank", refused: "no network" },
   ];
+  failFast = () => (other.requests.length ? `the other server heard ${show(other.requests)}` : null);
   return withMovie(work, { calls }, async ({ page, session, origin }) => {
     const problems = [];
     let words = 0;

@@ -149,7 +149,7 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
   EXPECT_EQ(Json::parse(session.body),
             Json::parse(R"({"movie": "files/Quiz/quiz.swf", "base": "files/Quiz/",
                             "title": "quiz.swf", "swfVersion": 5, "width": 550, "height": 400,
-                            "frameRate": 12.0})"));
+                            "frameRate": 12.0, "network": false})"));
   const std::string sandbox = "sandbox";
   const struct {
     std::string path;
@@ -285,9 +285,10 @@ TEST_F(PlayServerTest, TheTokenAddressSignsInWithACookieThatEveryRequestNeeds) {
 }
 
 // --network lets the page load pictures, sounds and data from other hosts; script still comes only
-// from the server.
+// from the server. The session tells the page, which then asks before it opens a movie's link.
 TEST_F(PlayServerTest, NetworkWidensWhatThePageMayLoadButNotItsScript) {
   Start(5, "", true);
+  EXPECT_EQ(Json::parse(Get("/session").body)["network"], true);
   const std::string policy = HttpRequest(port_, "GET", "/").Header("content-security-policy");
   for (const std::string part :
        {"connect-src 'self' http: https:", "img-src 'self' data: blob: http: https:",
