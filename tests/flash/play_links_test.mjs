@@ -276,6 +276,11 @@ async function withoutNetworkCase(work) {
         return problems;
       }
     }
+    // The user is told in German why nothing opened.
+    const notices = (await pageEvents(page)).filter((e) => e.type === "notice").map((e) => e.text);
+    const told = notices.filter((t) => t.includes(calls[0].getURL));
+    if (told.length !== 1 || !/öffnet swfhelper-play nur mit --network/.test(told[0]))
+      problems.push(`notices about ${calls[0].getURL}: ${show(told)}`);
     // The movie's own file opened in a new tab, of the page's origin.
     const help = await waitForTab(browser.context, (u) => u.endsWith("/hilfe.html"), page, "the help file's tab");
     if (originOf(help.url()) !== origin) problems.push(`the help file opened at ${help.url()}`);
