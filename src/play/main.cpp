@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
 
   std::cout << "Film: " << movie << " (Flash " << header->version << ", "
             << (settings.exec.windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
-            << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
+            << source->notes << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
             << "Beenden mit Strg+C" << std::endl;
   // The browser is opened on a file that leads to the address: no command line shows the token.
   std::optional<LaunchPage> launch_page =
