@@ -222,6 +222,7 @@ std::optional<std::string> GameFolderMovie(const std::string& dir) {
     if (lstat((dir + "/" + kGameRecordName).c_str(), &info) != 0 && errno == ENOENT) return "";
     return std::nullopt;
   }
+  if (record->too_large) return std::nullopt;
   std::string text = record->bytes;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
