@@ -833,6 +833,38 @@ TEST(Program, HugeSmallFilesAreReadInBounds) {
   }
 }
 
+// A large movie (sparse: no disk needed to make it) is held in memory once: a movie file is read
+// into one string of its size and let go once its header and key are taken, a projector's movie
+// is read from behind the player and handed to the server without a copy.
+TEST(Program, ALargeMovieIsHeldOnce) {
+  constexpr uint32_t kSize = 256u << 20;
+  TempTree tree;
+  tree.Write("runtime/ruffle.js", "");
+  const std::string header = MovieBytes({5, false, 550, 400, 12.0});
+  const std::string player = "MZ a player program";
+  const auto write_sparse = [&](const std::string& relative, const std::string& before,
+                                const std::string& after) {
+    const std::string path = tree.root() + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << before << header;
+    fs::resize_file(path, before.size() + kSize);
+    std::ofstream(path, std::ios::binary | std::ios::app) << after;
+  };
+  write_sparse("Film/quiz.swf", "", "");
+  std::string footer = "\x56\x34\x12\xFA";
+  for (int i = 0; i < 4; ++i) footer += static_cast<char>(kSize >> (8 * i) & 0xFF);
+  write_sparse("CD/QUIZ.EXE", player, footer);
+  for (const std::string given : {"Film/quiz.swf", "CD/QUIZ.EXE"}) {
+    SCOPED_TRACE(given);
+    const Outcome outcome = RunToRefusal(
+        Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + given},
+              StartAs{}));
+    EXPECT_TRUE(outcome.started) << outcome.output;
+    ASSERT_GT(outcome.max_rss_kib, 0);
+    EXPECT_LT(outcome.max_rss_kib, kSize / 1024 * 3 / 2) << "KiB";
+  }
+}
+
 // A movie that calls the helper under its own name: the terminal names the program and the
 // option that would run it, once per name however often the movie calls it.
 TEST(Program, TheTerminalSaysOnceWhichProgramTheMovieCalled) {
