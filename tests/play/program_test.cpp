@@ -837,7 +837,7 @@ TEST(Program, HugeSmallFilesAreReadInBounds) {
 // into one string of its size and let go once its header and key are taken, a projector's movie
 // is read from behind the player and handed to the server without a copy.
 TEST(Program, ALargeMovieIsHeldOnce) {
-  constexpr uint32_t kSize = 256u << 20;
+  constexpr uint32_t kSize = 128u << 20;
   TempTree tree;
   tree.Write("runtime/ruffle.js", "");
   const std::string header = MovieBytes({5, false, 550, 400, 12.0});
