@@ -6,7 +6,8 @@
 #                           an X display with a keyboard tool and screenshots, GoogleTest sources,
 #                           and the German locale (no 32-bit Wine: no i386 architecture is added)
 #   scripts/deps.sh fuzz    the above plus clang and its libFuzzer and sanitizer runtimes
-#   scripts/deps.sh play    swfhelper-play: the HTTP and JSON libraries, zlib, liblzma, a CD
+#   scripts/deps.sh play    swfhelper-play: the HTTP and JSON libraries, zlib, liblzma, Nettle
+#                           (SHA-256; GnuTLS, which the HTTP library loads, needs it anyway), a CD
 #                           image tool and FUSE mounter for its tests, and Node
 #                           with npm for the runtime (scripts/ruffle.sh) and the demo movie
 #   scripts/deps.sh web     swfhelper-web: emscripten, Python for scripts/run.sh web's static
@@ -28,7 +29,7 @@ for group in "$@"; do
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     play)
-      packages+=(libmicrohttpd-dev nlohmann-json3-dev zlib1g-dev liblzma-dev)
+      packages+=(libmicrohttpd-dev nlohmann-json3-dev zlib1g-dev liblzma-dev nettle-dev)
       # A CD image mounted at two places in the tests (no iso9660 driver needed: FUSE).
       packages+=(genisoimage fuseiso)
       # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.

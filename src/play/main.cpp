@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::optional<MovieSource> source = FindMovieSource(options->movie, error);
+  std::optional<MovieSource> source = FindMovieSource(options->movie, error);
   if (!source) return Fail(error);
   const std::string movie = source->path;
   const std::unique_ptr<swf::Platform> system = swf::MakeSystemPlatform(argc, argv);
@@ -144,12 +144,15 @@ int main(int argc, char** argv) {
   settings.exec.helper_names = options->helper_names;
   settings.exec.windows_1252 = header->version <= 5 || options->codepage;
   settings.movie_name = source->served_name;
-  if (source->from_projector) settings.movie_bytes = source->movie;
+  // Moved, not copied: a projector's movie is held once.
+  if (source->from_projector) settings.movie_bytes = std::move(source->movie);
+  std::string().swap(source->movie);  // a file's movie is served from disk: held no longer
   settings.header = *header;
   settings.runtime_dir = *runtime;
   settings.token = MakeToken();
   settings.network = options->network;
-  PlayServer server(settings, *system);
+  const bool windows_1252 = settings.exec.windows_1252;
+  PlayServer server(std::move(settings), *system);  // moved: it may hold the movie
   BindError bind_error = BindError::kNone;
   const int port = server.Bind(options->port, bind_error);
   if (port < 0) {
@@ -167,8 +170,8 @@ int main(int argc, char** argv) {
   }).detach();
 
   std::cout << "Film: " << movie << " (Flash " << header->version << ", "
-            << (settings.exec.windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
-            << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
+            << (windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
+            << source->notes << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
             << "Beenden mit Strg+C" << std::endl;
   // The browser is opened on a file that leads to the address: no command line shows the token.
   std::optional<LaunchPage> launch_page =

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "play/places.h"
+#include "play/small_file.h"
 
 namespace swf::play {
 namespace {
@@ -88,6 +89,16 @@ std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std
   }
   if (!best || IsSystemFolder(best->point) || !IsImageMount(*best)) return std::nullopt;
   return best->point;
+}
+
+std::string ReadMountInfo(std::string& note) {
+  const std::optional<SmallFile> file = ReadSmallFile("/proc/self/mountinfo", kMountInfoLimit);
+  if (!file) return "";
+  if (!file->too_large) return file->bytes;
+  note = "Die Liste der eingehängten Laufwerke (/proc/self/mountinfo) ist größer als " +
+         SizeText(kMountInfoLimit) + ": nur ihr Anfang wird gelesen.\n";
+  const size_t last_line = file->bytes.rfind('\n');
+  return last_line == std::string::npos ? "" : file->bytes.substr(0, last_line + 1);
 }
 
 }  // namespace swf::play

@@ -13,4 +13,12 @@ namespace swf::play {
 // ("/", /usr, /boot, ...).
 std::optional<std::string> ImageMountPoint(std::string_view mountinfo, const std::string& folder);
 
+// The most of /proc/self/mountinfo read: thousands of mounts.
+inline constexpr size_t kMountInfoLimit = 1024 * 1024;
+
+// The text of /proc/self/mountinfo, at most kMountInfoLimit bytes in whole lines; when it holds
+// more, `note` receives a German start-up line that says so (a CD mounted later in the list is
+// then taken for a folder on disk, the narrower choice). Empty when it cannot be read.
+std::string ReadMountInfo(std::string& note);
+
 }  // namespace swf::play

@@ -1,13 +1,17 @@
 #include "play/movie_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "bridge/code_page.h"
+#include "play/autorun.h"
 #include "play/projector.h"
 #include "play/windows_names.h"
 
@@ -59,17 +63,77 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | code >> 18);
+    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 `bytes` (without the byte order mark) as UTF-8; a lone surrogate, or an odd last byte,
+// as U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
+  const auto unit = [&](size_t at) {
+    const auto first = static_cast<uint8_t>(bytes[at]);
+    const auto second = static_cast<uint8_t>(bytes[at + 1]);
+    return static_cast<uint32_t>(little_endian ? second << 8 | first : first << 8 | second);
+  };
+  constexpr uint32_t kReplacement = 0xFFFD;
+  std::string out;
+  size_t at = 0;
+  for (; at + 1 < bytes.size(); at += 2) {
+    const uint32_t code = unit(at);
+    if (code >= 0xD800 && code < 0xDC00 && at + 3 < bytes.size()) {
+      const uint32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+        at += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, code >= 0xD800 && code < 0xE000 ? kReplacement : code);
+  }
+  if (at < bytes.size()) AppendUtf8(out, kReplacement);
+  return out;
+}
+
 bool StartsLikeMovie(std::string_view bytes) {
   const std::string_view signature = bytes.substr(0, 3);
   return signature == "FWS" || signature == "CWS" || signature == "ZWS";
 }
 
+// The bytes of the regular file at `path`, read straight into one string of its size: a large
+// movie is held once.
 std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return std::nullopt;
-  return bytes.str();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::string bytes;
+  bool read_all = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (read_all) bytes.resize(static_cast<size_t>(info.st_size));
+  size_t have = 0;
+  while (read_all && have < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) read_all = got == 0;  // a file cut short while read is what is there
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (!read_all) return std::nullopt;
+  bytes.resize(have);
+  return bytes;
 }
 
 // The movie in the regular file at `real` (a real path), as FindMovieSource takes a file.
@@ -108,22 +172,6 @@ std::optional<MovieSource> LoadFile(const std::string& real, std::string& error)
   return source;
 }
 
-// The file autorun.inf in `folder` starts, as a path below `folder`; nullopt when there is no
-// autorun.inf or it starts nothing. `named` receives the command it names, if any.
-std::optional<std::string> AutorunFile(const std::string& folder, std::string& named) {
-  const std::optional<std::string> inf = FindWindowsName(folder, "autorun.inf");
-  if (!inf || !IsRegularFile(folder + "/" + *inf)) return std::nullopt;
-  const std::optional<std::string> text = ReadWhole(folder + "/" + *inf);
-  const std::optional<std::string> command = text ? AutorunCommand(*text) : std::nullopt;
-  if (!command) return std::nullopt;
-  named = *command;
-  for (const std::string& candidate : StartFileCandidates(*command)) {
-    const std::optional<std::string> found = FindWindowsName(folder, candidate);
-    if (found && IsRegularFile(folder + "/" + *found)) return folder + "/" + *found;
-  }
-  return std::nullopt;
-}
-
 // The movies and projectors in `folder`, by name in byte order.
 std::vector<std::string> Candidates(const std::string& folder) {
   std::vector<std::string> names;
@@ -141,22 +189,36 @@ std::vector<std::string> Candidates(const std::string& folder) {
 }
 
 std::optional<MovieSource> FindInFolder(const std::string& folder, std::string& error) {
-  std::string named;
-  std::string autorun_note;
-  if (const std::optional<std::string> start = AutorunFile(folder, named)) {
-    const std::optional<std::string> real = RealPath(*start);
-    std::string load_error;
-    std::optional<MovieSource> source = real ? LoadFile(*real, load_error) : std::nullopt;
-    if (source) return source;
-    autorun_note = " Die autorun.inf startet " + named +
-                   ", das ist weder ein Flash-Film noch ein vollständiger Flash-Projektor.";
-  } else if (!named.empty()) {
-    autorun_note = " Die autorun.inf startet " + named + ", das es im Ordner nicht gibt.";
+  std::string autorun_note;  // why the autorun.inf did not start the movie, for an error
+  std::string notes;         // start-up lines
+  const std::optional<Autorun> autorun = FindAutorun(folder);
+  if (autorun && !autorun->note.empty()) {
+    notes = autorun->note;
+    autorun_note = " " + autorun->note.substr(0, autorun->note.size() - 1);
+  } else if (autorun && autorun->start) {
+    const std::optional<std::string> real = RealPath(*autorun->start);
+    const std::optional<std::string> why =
+        real ? AutorunDistrust(*autorun, folder, ParentFolder(*real), std::nullopt) : std::nullopt;
+    if (why) {
+      notes = AutorunIgnoredLine(autorun->inf, *why);
+      autorun_note = " " + notes.substr(0, notes.size() - 1);
+    } else {
+      std::string load_error;
+      std::optional<MovieSource> source = real ? LoadFile(*real, load_error) : std::nullopt;
+      if (source) return source;
+      autorun_note = " Die autorun.inf startet " + autorun->command +
+                     ", das ist weder ein Flash-Film noch ein vollständiger Flash-Projektor.";
+    }
+  } else if (autorun && !autorun->command.empty()) {
+    autorun_note =
+        " Die autorun.inf startet " + autorun->command + ", das es im Ordner nicht gibt.";
   }
   const std::vector<std::string> names = Candidates(folder);
   if (names.size() == 1) {
     const std::string path = folder + "/" + names[0];
-    return LoadFile(RealPath(path).value_or(path), error);
+    std::optional<MovieSource> source = LoadFile(RealPath(path).value_or(path), error);
+    if (source) source->notes = notes;
+    return source;
   }
   if (names.empty()) {
     error = "Im Ordner " + folder +
@@ -193,8 +255,15 @@ std::optional<MovieSource> FindMovieSource(const std::string& given, std::string
   return LoadFile(*real, error);
 }
 
-std::optional<std::string> AutorunCommand(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+std::optional<std::string> AutorunCommand(std::string_view bytes) {
+  std::string decoded;
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    decoded = Utf16ToUtf8(text.substr(2), text[0] == '\xFF');
+    text = decoded;
+  }
   bool in_autorun = false;
   std::optional<std::string> open, shell_execute;
   while (!text.empty()) {

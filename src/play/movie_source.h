@@ -16,16 +16,17 @@ struct MovieSource {
   std::string served_name;  // the .swf's name; a projector's with ".swf" for (or after) ".exe"
   bool from_projector = false;
   std::string start_folder;  // the folder the user gave (real path); empty when a file was given
+  std::string notes;  // German start-up lines, each ending in "\n": an autorun.inf not followed
 };
 
 // The movie for `given`:
 // - a file that starts like a movie (FWS, CWS, ZWS) is the movie;
 // - else a file with a projector's footer is a projector and its movie is read from behind the
 //   player;
-// - a folder: the file its autorun.inf starts (AutorunCommand, StartFileCandidates, each name
-//   looked up below the folder as Windows would, see windows_names.h) when that is a movie or
-//   a projector; else the folder's only movie (.swf) or projector (.exe with a valid footer),
-//   extensions in any case, hidden files left out.
+// - a folder: the file its autorun.inf starts (FindAutorun) when that is a movie or a projector
+//   and the autorun.inf may decide (AutorunDistrust; else `notes` says why it was not followed);
+//   else the folder's only movie (.swf) or projector (.exe with a valid footer), extensions in
+//   any case, hidden files left out.
 // nullopt and a German `error` that says what was expected and what to do: nothing at `given`,
 // a file that is neither, a damaged projector, a folder with no candidate or several (listed).
 // Only the movie's first bytes are checked here; its header is the caller's (ParseSwfHeader).
@@ -33,8 +34,10 @@ std::optional<MovieSource> FindMovieSource(const std::string& given, std::string
 
 // The command an autorun.inf's text starts: the value of the first open= in its [autorun]
 // section, else of the first shellexecute=, spaces around it removed; nullopt when it has
-// neither. Takes "\r\n" or "\n" line ends, a UTF-8 byte order mark, comment lines (";"), and
-// turns a value that is no valid UTF-8 from Windows-1252 into UTF-8.
+// neither. Takes "\r\n" or "\n" line ends, comment lines (";"), and a text in UTF-16 (little or
+// big endian, with its byte order mark) or in UTF-8 with its mark, and gives UTF-8 then (a unit
+// that is no valid UTF-16 as U+FFFD); without a mark, a value that is no valid UTF-8 is taken as
+// Windows-1252 and turned into UTF-8.
 std::optional<std::string> AutorunCommand(std::string_view text);
 
 // The names of the file a command such as `QUIZ.EXE /vollbild` may start, in the order Windows

@@ -1,6 +1,7 @@
 #include "play/places.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -221,6 +222,15 @@ std::optional<std::string> DataHome() {
     home = entry->pw_dir;
   }
   return (*home == "/" ? "" : *home) + "/.local/share";
+}
+
+bool IsUsersPrivateGroup(gid_t gid) {
+  const passwd* user = getpwuid(geteuid());
+  if (user == nullptr || user->pw_gid != gid) return false;
+  const std::string user_name = user->pw_name;
+  const group* entry = getgrgid(gid);
+  return entry != nullptr && user_name == entry->gr_name &&
+         (entry->gr_mem == nullptr || entry->gr_mem[0] == nullptr);
 }
 
 bool FolderWritable(const std::string& dir) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,12 @@ struct Places {
   // When set, the mirror is made only when a first copy is written, below this data home with
   // MakeOwnFolders (see setup.h).
   std::string data_home;
+  // The SHA-256 of the movie (MovieSha256) the data folder below data_home is made for: it is
+  // recorded there when the folder is made (ClaimGameFolder).
+  std::string movie_sha256;
+  // German start-up lines, each ending in "\n", about what was not followed in finding these
+  // places (an autorun.inf that may not decide, see AutorunDistrust).
+  std::string notes;
 
   // The served root.
   std::string Folder() const { return parent + "/" + folder_name; }
@@ -76,6 +84,11 @@ std::string SpeltAsOnDisk(const std::string& folder, const std::string& path);
 
 // The folder part of the absolute `path` ("/" for a name directly in the root).
 std::string FolderOf(const std::string& path);
+
+// True when `gid` is the user's private group: his primary group, named as he is, no other
+// members. Systems that give each user such a group set umask 002, so his folders are group
+// writable without anyone else being able to write them.
+bool IsUsersPrivateGroup(gid_t gid);
 
 // True when files can be made in `dir` (checked by making one and removing it).
 bool FolderWritable(const std::string& dir);

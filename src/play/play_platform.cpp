@@ -41,7 +41,8 @@ void MakeLazyMirror(const Places& places, const std::string& path) {
     return;
   }
   std::string error;
-  if (!MakeOwnFolders(places.data_home, mirror.substr(places.data_home.size() + 1), error)) {
+  if (!MakeOwnFolders(places.data_home, mirror.substr(places.data_home.size() + 1), error) ||
+      (!places.movie_sha256.empty() && !ClaimGameFolder(places.mirror_root, places.movie_sha256))) {
     throw Failure::File(5);
   }
 }

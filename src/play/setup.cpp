@@ -1,6 +1,6 @@
 #include "play/setup.h"
 
-#include <grp.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <vector>
 
+#include "play/autorun.h"
 #include "play/game_key.h"
 #include "play/mount_point.h"
-#include "play/windows_names.h"
+#include "play/small_file.h"
 
 namespace swf::play {
 
@@ -45,22 +45,6 @@ bool MakeFolders(const std::string& dir, mode_t mode) {
   }
   return mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
 }
-
-namespace {
-
-// True when `gid` is the user's private group: his primary group, named as he is, no other
-// members. Systems that give each user such a group set umask 002, so his folders are group
-// writable without anyone else being able to write them.
-bool IsUsersPrivateGroup(gid_t gid) {
-  const passwd* user = getpwuid(geteuid());
-  if (user == nullptr || user->pw_gid != gid) return false;
-  const std::string user_name = user->pw_name;
-  const group* entry = getgrgid(gid);
-  return entry != nullptr && user_name == entry->gr_name &&
-         (entry->gr_mem == nullptr || entry->gr_mem[0] == nullptr);
-}
-
-}  // namespace
 
 bool MakeOwnFolders(const std::string& data_home, const std::string& below, std::string& error) {
   std::string dir = data_home;
@@ -125,31 +109,23 @@ std::optional<std::string> HomeWithin(const std::string& root) {
   return std::nullopt;
 }
 
-// The text of the regular file at `path`, at most `limit` bytes; nullopt when it is no such file.
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string text(std::min<size_t>(limit, static_cast<size_t>(info.st_size)), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
-}
-
-// The nearest folder above `folder` whose autorun.inf starts the file at `path` (a real path):
-// the top of a CD copied to disk. Never "/" or a home folder, nor one above it.
-std::optional<std::string> AutorunFolder(const std::string& folder, const std::string& path) {
+// The nearest folder above `folder` whose autorun.inf starts the file at `path` (a real path) and
+// may decide so (AutorunDistrust): the top of a CD copied to disk. Never "/" or a home folder, nor
+// one above it. `notes` receives a line for each autorun.inf on the way that was not followed.
+std::optional<std::string> AutorunFolder(const std::string& folder, const std::string& path,
+                                         const std::optional<std::string>& mountinfo,
+                                         std::string& notes) {
   for (std::string dir = FolderOf(folder); dir != "/"; dir = FolderOf(dir)) {
     if (HomeWithin(dir)) break;
-    const std::optional<std::string> inf = FindWindowsName(dir, "autorun.inf");
-    const std::optional<std::string> text =
-        inf ? ReadSmallFile(dir + "/" + *inf, 64 * 1024) : std::nullopt;
-    const std::optional<std::string> command = text ? AutorunCommand(*text) : std::nullopt;
-    if (!command) continue;
-    for (const std::string& candidate : StartFileCandidates(*command)) {
-      const std::optional<std::string> found = FindWindowsName(dir, candidate);
-      if (found && RealPath(dir + "/" + *found) == path) return dir;
+    const std::optional<Autorun> autorun = FindAutorun(dir);
+    if (!autorun) continue;
+    notes += autorun->note;
+    if (!autorun->start || RealPath(*autorun->start) != path) continue;
+    if (const std::optional<std::string> why = AutorunDistrust(*autorun, dir, folder, mountinfo)) {
+      notes += AutorunIgnoredLine(autorun->inf, *why);
+      continue;
     }
+    return dir;
   }
   return std::nullopt;
 }
@@ -160,7 +136,7 @@ constexpr char kMovedOut[] =
 
 // The served root, or nullopt and `error`.
 std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOptions& options,
-                                      std::string& error) {
+                                      std::string& notes, std::string& error) {
   const std::string& folder = source.folder;
   if (!options.root.empty()) {
     const std::optional<std::string> root = RealPath(options.root);
@@ -175,13 +151,10 @@ std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOpti
       (source.start_folder == folder || IsUnder(folder, source.start_folder))) {
     return source.start_folder;
   }
-  if (std::optional<std::string> top = AutorunFolder(folder, source.path)) return top;
   std::optional<std::string> mountinfo = options.mountinfo;
-  if (!mountinfo) {
-    std::ifstream in("/proc/self/mountinfo");
-    std::ostringstream text;
-    text << in.rdbuf();
-    mountinfo = text.str();
+  if (!mountinfo) mountinfo = ReadMountInfo(notes);
+  if (std::optional<std::string> top = AutorunFolder(folder, source.path, mountinfo, notes)) {
+    return top;
   }
   if (std::optional<std::string> point = ImageMountPoint(*mountinfo, folder)) return point;
   return folder;
@@ -190,7 +163,86 @@ std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOpti
 // True when files can be made in `dir` and its permission bits let the user write it.
 bool Writable(const std::string& dir) { return FolderWritable(dir) && UserMayWrite(dir); }
 
+// A game's data folder below the data home, and the name of the movie folder's copy in it.
+struct GameFolder {
+  std::string below;        // "swfhelper/<key>"
+  std::string mirror_name;  // empty: kMirrorName
+};
+
+// The data folder for the movie `movie` (served as `served_name`, SHA-256 `sha256`): one whose
+// record names this movie; else one an earlier version made that no movie has claimed yet, keyed
+// by the movie folder's path (`path_keyed_folder`, when not empty) or by Crc32GameKey; else the
+// folder of GameKey, when it is not another movie's. nullopt and a German `error` then.
+std::optional<GameFolder> ChooseGameFolder(const std::string& data_home,
+                                           const std::string& served_name, std::string_view movie,
+                                           const std::string& sha256,
+                                           const std::string& path_keyed_folder,
+                                           std::string& error) {
+  std::vector<GameFolder> earlier;
+  if (!path_keyed_folder.empty()) {
+    earlier.push_back({"swfhelper/" + MangleFolder(path_keyed_folder),
+                       path_keyed_folder.substr(path_keyed_folder.rfind('/') + 1)});
+  }
+  earlier.push_back({"swfhelper/" + Crc32GameKey(served_name, movie), ""});
+  const GameFolder current{"swfhelper/" + GameKeyOfSha256(served_name, sha256), ""};
+  std::vector<GameFolder> all = earlier;
+  all.push_back(current);
+  for (const GameFolder& candidate : all) {
+    const std::string dir = data_home + "/" + candidate.below;
+    if (IsDirectory(dir) && GameFolderMovie(dir) == sha256) return candidate;
+  }
+  for (const GameFolder& candidate : earlier) {
+    const std::string dir = data_home + "/" + candidate.below;
+    if (IsDirectory(dir) && GameFolderMovie(dir) == "") return candidate;
+  }
+  const std::string dir = data_home + "/" + current.below;
+  if (IsDirectory(dir) && GameFolderMovie(dir) != "") {
+    error = "Der Datenordner " + dir +
+            " gehört zu einem anderen Film: dort legt swfhelper-play keine Daten dieses Films ab. "
+            "Mit --data ORDNER einen eigenen Ordner angeben.";
+    return std::nullopt;
+  }
+  return current;
+}
+
+bool ClaimGameFolderOrSay(const std::string& dir, const std::string& sha256, std::string& error) {
+  if (ClaimGameFolder(dir, sha256)) return true;
+  error = "Der Datenordner " + dir +
+          " gehört zu einem anderen Film: dort legt swfhelper-play keine Daten dieses Films ab. "
+          "Mit --data ORDNER einen eigenen Ordner angeben.";
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> GameFolderMovie(const std::string& dir) {
+  const std::optional<SmallFile> record = ReadSmallFile(dir + "/" + kGameRecordName);
+  if (!record) {
+    struct stat info {};
+    if (lstat((dir + "/" + kGameRecordName).c_str(), &info) != 0 && errno == ENOENT) return "";
+    return std::nullopt;
+  }
+  if (record->too_large) return std::nullopt;
+  std::string text = record->bytes;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+bool ClaimGameFolder(const std::string& dir, const std::string& sha256) {
+  const std::string record = dir + "/" + kGameRecordName;
+  // Written under a name of its own, then linked in: a second start of the same game (or a
+  // start of another one) sees the whole record or none.
+  const std::string draft = record + "." + MakeToken();
+  const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const std::string line = sha256 + "\n";
+    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(fd);
+    if (written) link(draft.c_str(), record.c_str());
+    unlink(draft.c_str());
+  }
+  return GameFolderMovie(dir) == sha256;
+}
 
 std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& options,
                                 std::string& error) {
@@ -201,7 +253,8 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
         "Ordner legen.";
     return std::nullopt;
   }
-  const std::optional<std::string> root = ServedRoot(source, options, error);
+  std::string notes;
+  const std::optional<std::string> root = ServedRoot(source, options, notes, error);
   if (!root) return std::nullopt;
   if (*root == "/") {
     error =
@@ -217,6 +270,7 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
     return std::nullopt;
   }
   Places places;
+  places.notes = std::move(notes);
   const size_t root_slash = root->rfind('/');
   places.parent = root->substr(0, root_slash);
   places.folder_name = root->substr(root_slash + 1);
@@ -245,25 +299,37 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
         "angeben.";
     return std::nullopt;
   }
-  const std::string game = "swfhelper/" + GameKey(source.served_name, source.movie);
+  const std::string sha256 = MovieSha256(source.movie);
+  std::string below;
+  std::string mirror_name = kMirrorName;
+  const std::optional<GameFolder> chosen =
+      ChooseGameFolder(*data_home, source.served_name, source.movie, sha256,
+                       read_only ? folder : std::string(), error);
+  if (!chosen) return std::nullopt;
+  below = chosen->below;
+  if (!chosen->mirror_name.empty()) mirror_name = chosen->mirror_name;
+  const std::string game = *data_home + "/" + below;
+  places.movie_sha256 = sha256;
   if (!read_only) {
-    places.mirror_root = *data_home + "/" + game;
-    places.mirror_name = kMirrorName;
+    places.mirror_root = game;
+    places.mirror_name = mirror_name;
     places.in_place = true;
     places.data_home = *data_home;
+    // A folder there already is the movie's from now on; a new one is made, and recorded, at
+    // the first copy.
+    if (IsDirectory(game) &&
+        (!MakeOwnFolders(*data_home, below, error) || !ClaimGameFolderOrSay(game, sha256, error))) {
+      return std::nullopt;
+    }
     return places;
   }
-  // A data folder an older version made, keyed by the folder's path, is still the game's.
-  std::string below = "swfhelper/" + MangleFolder(folder);
-  std::string mirror_name = movie_folder_name;
-  if (!IsDirectory(*data_home + "/" + below)) {
-    below = game;
-    mirror_name = kMirrorName;
+  if (!MakeOwnFolders(*data_home, below + "/" + mirror_name, error) ||
+      !ClaimGameFolderOrSay(game, sha256, error)) {
+    return std::nullopt;
   }
-  if (!MakeOwnFolders(*data_home, below + "/" + mirror_name, error)) return std::nullopt;
-  const std::optional<std::string> mirror_root = RealPath(*data_home + "/" + below);
+  const std::optional<std::string> mirror_root = RealPath(game);
   if (!mirror_root) {
-    error = "Der Datenordner " + *data_home + "/" + below + " lässt sich nicht anlegen.";
+    error = "Der Datenordner " + game + " lässt sich nicht anlegen.";
     return std::nullopt;
   }
   places.mirror_root = *mirror_root;
@@ -273,7 +339,7 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
 
 std::string WhereFilesText(const Places& places) {
   const std::string movie_folder = places.MovieFolder();
-  std::string text;
+  std::string text = places.notes;
   if (!places.movie_below.empty()) {
     text += "Der Film darf alle Dateien unter " + places.Folder() + "/ laden.\n";
   }

@@ -41,6 +41,34 @@ TEST(AutorunCommand, ReadsTheOpenLineOfTheAutorunSection) {
   for (const auto& c : cases) EXPECT_EQ(AutorunCommand(c.text), c.command) << c.text;
 }
 
+// `text` in UTF-16 with its byte order mark, as Windows' editors save "Unicode" text.
+std::string Utf16(std::u16string_view text, bool little_endian) {
+  std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += little_endian ? low : high;
+    bytes += little_endian ? high : low;
+  }
+  return bytes;
+}
+
+TEST(AutorunCommand, ReadsAutorunInfInUtf16) {
+  const std::u16string text = u"[autorun]\r\nopen=Spa\u00DF\\\U0001F600quiz.exe /x\r\n";
+  const std::string command = "Spa\xC3\x9F\\\xF0\x9F\x98\x80quiz.exe /x";
+  for (const bool little_endian : {true, false}) {
+    SCOPED_TRACE(little_endian ? "little endian" : "big endian");
+    EXPECT_EQ(AutorunCommand(Utf16(text, little_endian)), command);
+    // A lone surrogate, and an odd byte at the end, are no characters.
+    EXPECT_EQ(AutorunCommand(Utf16(u"[autorun]\nopen=a\xD800"
+                                   u"b.exe\n",
+                                   little_endian) +
+                             "x"),
+              "a\xEF\xBF\xBD"
+              "b.exe");
+    EXPECT_EQ(AutorunCommand(Utf16(u"[other]\nopen=a.exe\n", little_endian)), std::nullopt);
+  }
+}
+
 TEST(StartFileCandidates, TriesTheNamesWindowsWouldTry) {
   using Names = std::vector<std::string>;
   const struct {
@@ -168,6 +196,27 @@ TEST_F(FindMovieSourceTest, StartsWhatTheAutorunInfOfAFolderNames) {
     EXPECT_EQ(source->served_name, c.served_name);
     EXPECT_EQ(source->from_projector, c.from_projector);
     EXPECT_EQ(source->start_folder, tree.root() + "/CD");
+  }
+}
+
+// An autorun.inf saved as UTF-16 names its file in Windows' characters: the folder on disk is
+// found whether its name is UTF-8 or, as a Windows CD copied by an old tool, Windows-1252.
+TEST_F(FindMovieSourceTest, StartsWhatAUtf16AutorunInfNames) {
+  const std::u16string text = u"[autorun]\r\nopen=SPA\u00DF\\QUIZ.SWF\r\n";
+  const struct {
+    std::string folder;
+    bool little_endian;
+  } cases[] = {{"Spa\xC3\x9F", true}, {"Spa\xC3\x9F", false}, {"Spa\xDF", true}};
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Write("CD/" + c.folder + "/quiz.swf", kMovie);
+    tree.Write("CD/zweit.swf", kOtherMovie);  // the folder's only movie, were the file not read
+    tree.Write("CD/AUTORUN.INF", Utf16(text, c.little_endian));
+    std::string error;
+    const std::optional<MovieSource> source = FindMovieSource(tree.root() + "/CD", error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->path, tree.root() + "/CD/" + c.folder + "/quiz.swf");
+    EXPECT_EQ(source->movie, kMovie);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,7 @@ struct Outcome {
   bool started = false;
   int status = -1;
   std::string output;
+  long max_rss_kib = -1;  // the most memory the program held (wait4's ru_maxrss)
 };
 
 Outcome RunToRefusal(const Child& child) {
@@ -111,8 +113,10 @@ Outcome RunToRefusal(const Child& child) {
   ReadToEnd(child.out, outcome.output);
   close(child.out);
   int status = 0;
-  if (waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status)) {
+  rusage usage{};
+  if (wait4(child.pid, &status, 0, &usage) == child.pid && WIFEXITED(status)) {
     outcome.status = WEXITSTATUS(status);
+    outcome.max_rss_kib = usage.ru_maxrss;
   }
   return outcome;
 }
@@ -637,6 +641,227 @@ TEST(Program, AProjectorPlaysTheMovieInsideIt) {
     EXPECT_FALSE(outcome.started) << outcome.output;
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+  }
+}
+
+// Runs `program` with `args` and waits for it; true when it exited 0.
+bool RunProgram(const std::vector<std::string>& words) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A sparse file of 1 GiB that starts with `start`: it costs no disk, but a program that reads it
+// whole holds a gigabyte.
+void WriteHugeFile(const std::string& path, const std::string& start) {
+  std::ofstream(path, std::ios::binary) << start;
+  ASSERT_EQ(truncate(path.c_str(), 1L << 30), 0) << path;
+}
+
+// The user's movie in vicgame/, in a folder whose autorun.inf starts it, with a file of the
+// user's beside vicgame/ that nobody else may read. As the user (another one than root), the
+// autorun.inf makes that folder the served root only when nobody but the user and root could
+// have put it there, or when it lies on a CD; otherwise the start-up lines say why it was not
+// followed, and the file beside stays out of reach.
+TEST(Program, AnAutorunInfOthersCouldHavePutThereWidensNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two other users";
+  constexpr uid_t kUser = 2001;
+  constexpr uid_t kOther = 2002;
+  const bool can_mount = RunProgram({"sh", "-c",
+                                     "command -v genisoimage && command -v fuseiso && "
+                                     "command -v fusermount && test -c /dev/fuse"});
+  TempTree tree;
+  fs::permissions(tree.root(), fs::perms(0755));
+  tree.Write("runtime/ruffle.js", "");
+  fs::create_directories(tree.root() + "/bin");
+  const std::string exe = tree.root() + "/bin/swfhelper-play";
+  fs::copy_file(SWFHELPER_PLAY_EXE, exe);
+  fs::permissions(exe, fs::perms(0755));
+  const std::string data_home = tree.root() + "/share";
+  fs::create_directories(data_home);
+  ASSERT_EQ(chown(data_home.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(chmod(data_home.c_str(), 0700), 0);
+  const std::string movie = MovieBytes({5, false, 550, 400, 12.0});
+
+  const struct {
+    std::string what;
+    uid_t folder_owner;
+    mode_t folder_mode;
+    uid_t inf_owner;
+    bool on_cd;
+    std::string why_not;  // empty: it counts
+  } cases[] = {
+      {"another user's, in a folder everyone may write", 0, 01777, kOther, false,
+       "sie geh\xC3\xB6rt einem anderen Benutzer"},
+      {"the user's own, in a folder everyone may write", 0, 01777, kUser, false,
+       "den Ordner %F d\xC3\xBCrfen auch andere Benutzer beschreiben"},
+      {"another user's, in his folder", kOther, 0755, kOther, false,
+       "sie geh\xC3\xB6rt einem anderen Benutzer"},
+      {"the user's own, in his folder", kUser, 0755, kUser, false, ""},
+      {"root's, in root's folder", 0, 0755, 0, false, ""},
+      {"another user's, on a CD", kOther, 0755, kOther, true, ""},
+  };
+  for (const auto& c : cases) {
+    if (c.on_cd && !can_mount) continue;
+    const std::string at = "case" + std::to_string(&c - cases);
+    const std::string shared = tree.root() + "/" + at + "/shared";
+    // The layout, made in place or in the image of a CD mounted there.
+    const std::string made = c.on_cd ? tree.root() + "/" + at + "/image" : shared;
+    fs::create_directories(made + "/vicgame");
+    std::ofstream(made + "/vicgame/quiz.swf", std::ios::binary) << movie;
+    std::ofstream(made + "/geheim.txt") << "geheim";
+    std::ofstream(made + "/autorun.inf") << "[autorun]\r\nopen=vicgame\\quiz.swf\r\n";
+    for (const std::string name : {"/vicgame", "/vicgame/quiz.swf", "/geheim.txt"}) {
+      ASSERT_EQ(chown((made + name).c_str(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(chmod((made + "/geheim.txt").c_str(), 0600), 0);
+    ASSERT_EQ(chown((made + "/autorun.inf").c_str(), c.inf_owner, c.inf_owner), 0);
+    ASSERT_EQ(chown(made.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(chmod(made.c_str(), c.folder_mode), 0);
+    struct Unmount {
+      std::string point;
+      ~Unmount() {
+        if (!point.empty()) RunProgram({"fusermount", "-u", point});
+      }
+    } unmount;
+    if (c.on_cd) {
+      const std::string image = tree.root() + "/" + at + "/cd.iso";
+      ASSERT_TRUE(RunProgram({"genisoimage", "-quiet", "-R", "-J", "-o", image, made}));
+      fs::create_directories(shared);
+      ASSERT_TRUE(RunProgram({"fuseiso", image, shared, "-o", "allow_other"}));
+      unmount.point = shared;
+    }
+    std::string why = c.why_not;
+    if (const size_t folder = why.find("%F"); folder != std::string::npos) {
+      why.replace(folder, 2, shared);
+    }
+    const std::string ignored = "Die Datei " + shared + "/autorun.inf bleibt unbeachtet: " + why;
+    for (const bool folder_given : {false, true}) {
+      SCOPED_TRACE(c.what + (folder_given ? ", the folder given" : ", the movie given"));
+      StartAs as;
+      as.user = kUser;
+      as.exe = exe;
+      as.env = {{"XDG_DATA_HOME", data_home.c_str()}, {"HOME", "/nonexistent"}};
+      const Child child = Start({"--no-browser", "--runtime", tree.root() + "/runtime",
+                                 folder_given ? shared : shared + "/vicgame/quiz.swf"},
+                                as);
+      KillOnExit guard{child.pid};
+      std::string output;
+      const bool started = ReadUntil(child.out, "Beenden mit Strg+C\n", output);
+      if (started) {
+        const SignedInPage page(output);
+        const HttpAnswer secret = page.Get("/files/shared/geheim.txt");
+        EXPECT_EQ(secret.status == 200 && secret.body == "geheim", why.empty())
+            << secret.status << output;
+        kill(child.pid, SIGTERM);
+      }
+      Finish(child, output);
+      guard.pid = -1;
+      const bool widened = output.find("Der Film darf alle Dateien unter " + shared + "/ laden.") !=
+                           std::string::npos;
+      if (why.empty()) {
+        EXPECT_TRUE(started) << output;
+        EXPECT_TRUE(widened) << output;
+        EXPECT_EQ(output.find("bleibt unbeachtet"), std::string::npos) << output;
+      } else {
+        EXPECT_NE(output.find(ignored), std::string::npos) << output;
+        // The folder given is the root the user chose, but the movie is not the autorun.inf's
+        // choice: there is none left to play.
+        EXPECT_EQ(started, !folder_given) << output;
+        EXPECT_FALSE(widened) << output;
+        if (folder_given) {
+          EXPECT_NE(output.find("kein Flash-Film zu finden"), std::string::npos) << output;
+        }
+      }
+    }
+  }
+}
+
+// An autorun.inf, or a data folder's record, of a gigabyte (sparse: no disk needed to make it)
+// is read no further than its first 64 KiB; the start-up lines say that one was too large.
+TEST(Program, HugeSmallFilesAreReadInBounds) {
+  TempTree tree;
+  const std::string movie = MovieBytes({5, false, 550, 400, 12.0});
+  tree.Write("runtime/ruffle.js", "");
+  tree.Write("CD/quiz.swf", movie);
+  WriteHugeFile(tree.root() + "/CD/AUTORUN.INF", "[autorun]\r\nopen=quiz.swf\r\n");
+  tree.Write("Kopie/flash/quiz.swf", movie);
+  WriteHugeFile(tree.root() + "/Kopie/autorun.inf", "[autorun]\r\nopen=flash\\quiz.swf\r\n");
+  tree.Write("RO/Quiz/quiz.swf", movie);
+  ASSERT_EQ(chmod((tree.root() + "/RO/Quiz").c_str(), 0555), 0);
+  const std::string game = tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", movie);
+  fs::create_directories(game);
+  WriteHugeFile(game + "/.swfhelper-film", MovieSha256(movie) + "\n");
+  const std::string data_home = tree.root() + "/share";
+  const struct {
+    std::string given;
+    bool starts;
+    std::string says;
+  } cases[] = {
+      {"CD", true,
+       tree.root() + "/CD/AUTORUN.INF ist gr\xC3\xB6\xC3\x9F"
+                     "er als 64 KiB"},
+      {"Kopie/flash/quiz.swf", true,
+       tree.root() + "/Kopie/autorun.inf ist gr\xC3\xB6\xC3\x9F"
+                     "er als 64 KiB"},
+      {"RO/Quiz/quiz.swf", false, game + " geh\xC3\xB6rt zu einem anderen Film"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    // The record's folder is the one game in that data home.
+    const std::string home = c.starts ? tree.root() + "/other-share" : data_home;
+    StartAs as;
+    as.env = {{"XDG_DATA_HOME", home.c_str()}};
+    const Outcome outcome = RunToRefusal(Start(
+        {"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + c.given}, as));
+    EXPECT_EQ(outcome.started, c.starts) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    ASSERT_GT(outcome.max_rss_kib, 0);
+    EXPECT_LT(outcome.max_rss_kib, 128 * 1024) << "KiB";
+  }
+}
+
+// A large movie (sparse: no disk needed to make it) is held in memory once: a movie file is read
+// into one string of its size and let go once its header and key are taken, a projector's movie
+// is read from behind the player and handed to the server without a copy.
+TEST(Program, ALargeMovieIsHeldOnce) {
+  constexpr uint32_t kSize = 128u << 20;
+  TempTree tree;
+  tree.Write("runtime/ruffle.js", "");
+  const std::string header = MovieBytes({5, false, 550, 400, 12.0});
+  const std::string player = "MZ a player program";
+  const auto write_sparse = [&](const std::string& relative, const std::string& before,
+                                const std::string& after) {
+    const std::string path = tree.root() + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << before << header;
+    fs::resize_file(path, before.size() + kSize);
+    std::ofstream(path, std::ios::binary | std::ios::app) << after;
+  };
+  write_sparse("Film/quiz.swf", "", "");
+  std::string footer = "\x56\x34\x12\xFA";
+  for (int i = 0; i < 4; ++i) footer += static_cast<char>(kSize >> (8 * i) & 0xFF);
+  write_sparse("CD/QUIZ.EXE", player, footer);
+  for (const std::string given : {"Film/quiz.swf", "CD/QUIZ.EXE"}) {
+    SCOPED_TRACE(given);
+    const Outcome outcome = RunToRefusal(
+        Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + given},
+              StartAs{}));
+    EXPECT_TRUE(outcome.started) << outcome.output;
+    ASSERT_GT(outcome.max_rss_kib, 0);
+    EXPECT_LT(outcome.max_rss_kib, kSize / 1024 * 3 / 2) << "KiB";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "play/runtime_folder.h"
 #include "play/served_files.h"
 #include "temp_tree.h"
+#include "test_movie.h"
 
 namespace fs = std::filesystem;
 
@@ -397,6 +398,66 @@ TEST_F(CdPlaces, TheFolderWhoseAutorunStartsTheMovieIsTheRoot) {
   EXPECT_EQ(places->Folder(), tree_.root() + "/home/Spiel/flash");
 }
 
+// An autorun.inf above the movie widens the served root only when nobody but the user and root
+// could have put it there, or when it lies on a CD; the start-up lines say why one was not
+// followed. Run as root, the test gives files to another user with chown (root's folders are the
+// user's own then: folders everyone may write are tested as another user in program_test).
+TEST_F(CdPlaces, AnAutorunInfOthersCouldHavePutThereIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  constexpr uid_t kOther = 2002;
+  const std::string cd = tree_.root() + "/CD";
+  const std::string on_cd = "40 22 11:0 / " + cd + " ro shared:40 - iso9660 /dev/sr0 ro\n";
+  const std::string inside_cd =
+      on_cd + "41 40 0:60 / " + cd + "/flash rw shared:41 - tmpfs tmpfs rw\n";
+  const struct {
+    std::string what;
+    std::string changed;  // below the tree: "CD/autorun.inf", "CD" or "CD/flash"
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string mountinfo;
+    std::string why_not;  // empty: it counts
+  } cases[] = {
+      {"all root's", "CD/autorun.inf", 0, 0, 0644, "", ""},
+      {"another user's autorun.inf", "CD/autorun.inf", kOther, kOther, 0644, "",
+       "sie geh\xC3\xB6rt einem anderen Benutzer"},
+      {"another user's autorun.inf on a CD", "CD/autorun.inf", kOther, kOther, 0644, on_cd, ""},
+      {"another user's autorun.inf on a CD, the movie on a disk mounted inside", "CD/autorun.inf",
+       kOther, kOther, 0644, inside_cd, "sie geh\xC3\xB6rt einem anderen Benutzer"},
+      {"an autorun.inf everyone may write", "CD/autorun.inf", 0, 0, 0666, "",
+       "auch andere Benutzer d\xC3\xBCrfen sie beschreiben"},
+      {"the movie's folder another user's", "CD/flash", kOther, kOther, 0755, "",
+       "der Ordner " + cd + "/flash geh\xC3\xB6rt einem anderen Benutzer"},
+      {"all another user's, on a CD", "CD/flash", kOther, kOther, 0755, on_cd, ""},
+  };
+  tree_.Write("CD/autorun.inf", "[autorun]\r\nopen=flash\\quiz.swf\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string changed = tree_.root() + "/" + c.changed;
+    struct stat before {};
+    ASSERT_EQ(stat(changed.c_str(), &before), 0);
+    ASSERT_EQ(chown(changed.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(changed.c_str(), c.mode), 0);
+    std::string error;
+    const std::optional<Places> places =
+        PlacesFor(source_, {tree_.root() + "/data", "", false, c.mountinfo}, error);
+    ASSERT_TRUE(places) << error;
+    const std::string text = WhereFilesText(*places);
+    if (c.why_not.empty()) {
+      EXPECT_EQ(places->Folder(), cd);
+      EXPECT_EQ(places->notes, "");
+    } else {
+      EXPECT_EQ(places->Folder(), cd + "/flash");
+      EXPECT_EQ(
+          text.find("Die Datei " + cd + "/autorun.inf bleibt unbeachtet: " + c.why_not + ". "), 0u)
+          << text;
+      EXPECT_EQ(text.find("alle Dateien unter"), std::string::npos) << text;
+    }
+    ASSERT_EQ(chown(changed.c_str(), before.st_uid, before.st_gid), 0);
+    ASSERT_EQ(chmod(changed.c_str(), before.st_mode & 07777), 0);
+  }
+}
+
 TEST_F(CdPlaces, ARootThatDoesNotHoldTheMovieOrHoldsTheHomeIsRefused) {
   ScopedEnv home("HOME", (tree_.root() + "/CD").c_str());
   const struct {
@@ -480,6 +541,87 @@ TEST(GameDataFolder, AFolderMadeByTheOlderKeyIsStillUsed) {
   EXPECT_EQ(places->WorkFolder(), older + "/Quiz");
   EXPECT_EQ(FileForUrl(*places, "Quiz/liste.txt"), older + "/Quiz/liste.txt");
   EXPECT_FALSE(fs::exists(tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", "FWS movie")));
+}
+
+// A movie anyone can make to match the key earlier versions gave (CRC-32: four bytes appended)
+// gets a data folder of its own; a folder made by that key stays the movie's that made it, which
+// is recorded there at its first start now; the other movie never reads its lists, and its
+// hs_reset leaves them as they are. Read-only movie folders (the whole folder copied) and
+// writable ones with a read-only list (only that list copied) alike.
+TEST(GameDataFolder, AFolderOfTheCrc32KeyStaysTheMoviesThatMadeIt) {
+  const std::string movie = MovieBytes({5, false, 550, 400, 12.0});
+  const std::string forged = WithCrc32Of(MovieBytes({8, false, 1, 1, 1.0}), movie);
+  ASSERT_EQ(Crc32GameKey("quiz.swf", forged), Crc32GameKey("quiz.swf", movie));
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only folder" : "read-only list");
+    TempTree tree;
+    ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+    const std::string old_key = "share/swfhelper/" + Crc32GameKey("quiz.swf", movie);
+    const std::string scores = "&n1=Anna&p1=900&d1=1.1.2004&\r\n";
+    tree.Write(old_key + "/Filmordner/LISTE.TXT", scores);
+    tree.Write(old_key + "/Filmordnerconfig.dat", "&ton=aus&");
+    ASSERT_EQ(chmod((tree.root() + "/share").c_str(), 0700), 0);
+    for (const std::string at : {"cd/Quiz", "copy/Quiz"}) {
+      tree.Write(at + "/quiz.swf", at == "cd/Quiz" ? movie : forged);
+      tree.Write(at + "/LISTE.TXT", "&n1=&p1=0&d1=&\r\n");
+      ASSERT_EQ(chmod((tree.root() + "/" + at + "/LISTE.TXT").c_str(), 0444), 0);
+      if (read_only) {
+        ASSERT_EQ(chmod((tree.root() + "/" + at).c_str(), 0555), 0);
+      }
+    }
+    const auto places_at = [&](const std::string& at) {
+      std::string error;
+      std::optional<Places> places = PlacesFor(
+          SourceAt(tree.root() + "/" + at + "/quiz.swf", tree.Read(at + "/quiz.swf")), {}, error);
+      EXPECT_TRUE(places) << error;
+      return places.value_or(Places{});
+    };
+    const std::string game = tree.root() + "/" + old_key;
+    EXPECT_EQ(places_at("cd/Quiz").mirror_root, game);
+
+    const Places other = places_at("copy/Quiz");
+    EXPECT_NE(other.mirror_root, game);
+    EXPECT_EQ(other.mirror_root, tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", forged));
+    for (const std::string url : {"Quiz/liste.txt", "Quizconfig.dat"}) {
+      const std::optional<std::string> file = FileForUrl(other, url);
+      EXPECT_TRUE(!file || file->find(game) != 0) << url << " " << file.value_or("");
+    }
+    std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
+    ExecSettings settings;
+    settings.places = other;
+    for (const std::string line :
+         {"swfhelper.exe\ths_reset\t\\liste.txt", "swfhelper.exe\tconfig\tton\tan"}) {
+      const ExecAnswer answer = RunExec(line, settings, *system);
+      EXPECT_EQ(answer.exit_code, 0) << line << (answer.box ? answer.box->text : "");
+    }
+    EXPECT_EQ(tree.Read(old_key + "/Filmordner/LISTE.TXT"), scores);
+    EXPECT_EQ(tree.Read(old_key + "/Filmordnerconfig.dat"), "&ton=aus&");
+
+    // The movie that made the folder keeps it, also after the other one has been played.
+    const Places again = places_at("cd/Quiz");
+    EXPECT_EQ(again.mirror_root, game);
+    EXPECT_EQ(FileForUrl(again, "Quiz/liste.txt"), game + "/Filmordner/LISTE.TXT");
+    EXPECT_EQ(places_at("copy/Quiz").mirror_root, other.mirror_root);
+  }
+}
+
+// Two movies whose keys of earlier versions match, neither played before: two folders.
+TEST(GameDataFolder, TwoMoviesWithTheSameCrc32GetTwoFolders) {
+  TempTree tree;
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+  const std::string movie = MovieBytes({5, false, 550, 400, 12.0});
+  tree.Write("a/Quiz/quiz.swf", movie);
+  tree.Write("b/Quiz/quiz.swf", WithCrc32Of(MovieBytes({6, false, 2, 2, 2.0}), movie));
+  std::set<std::string> folders;
+  for (const std::string at : {"a/Quiz", "b/Quiz", "a/Quiz"}) {
+    ASSERT_EQ(chmod((tree.root() + "/" + at).c_str(), 0555), 0);
+    std::string error;
+    const std::optional<Places> places = PlacesFor(
+        SourceAt(tree.root() + "/" + at + "/quiz.swf", tree.Read(at + "/quiz.swf")), {}, error);
+    ASSERT_TRUE(places) << error;
+    folders.insert(places->mirror_root);
+  }
+  EXPECT_EQ(folders.size(), 2u);
 }
 
 // A list copied from a CD keeps its read-only bits: in a writable folder its entries go into

@@ -40,4 +40,24 @@ std::string MovieBytes(const TestMovie& movie) {
   return out + packed;
 }
 
+std::string WithCrc32Of(const std::string& movie, const std::string& other) {
+  constexpr uint32_t kPolynomial = 0xEDB88320;  // reflected, as zlib's
+  const auto crc = [](const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  };
+  // The register before the four bytes and the one wanted after them.
+  const uint32_t before = ~crc(movie);
+  uint32_t wanted = ~crc(other);
+  // Four bytes shift the register 32 steps, each (v >> 1) ^ (v & 1 ? polynomial : 0); the
+  // polynomial's top bit tells afterwards which it was, so each step can be undone.
+  for (int step = 0; step < 32; ++step) {
+    wanted = (wanted & 0x80000000u) != 0 ? ((wanted ^ kPolynomial) << 1) | 1 : wanted << 1;
+  }
+  const uint32_t bytes = wanted ^ before;
+  std::string forged = movie;
+  for (int i = 0; i < 4; ++i) forged += static_cast<char>(bytes >> (8 * i) & 0xFF);
+  return forged;
+}
+
 }  // namespace swf::play
