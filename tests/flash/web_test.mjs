@@ -455,6 +455,10 @@ async function prepareCdFolder(site) {
   mkdirSync(join(dir, "DATEN"), { recursive: true });
   writeFileSync(join(dir, "HIGHSCORE.TXT"), await helperBytes(["hs_eintrag", "/liste.txt", "Alt", "900"]));
   writeFileSync(join(dir, "DATEN", "FRAGEN.TXT"), "&frage1=Hauptstadt von Bayern?&ok=1");
+  // Several names that match without regard to case: the exact one, else the first in byte order.
+  mkdirSync(join(dir, "Gleich"), { recursive: true });
+  for (const [name, text] of [["LISTE.TXT", "gross"], ["Liste.txt", "gemischt"], ["liste.TXT", "klein"]]) writeFileSync(join(dir, "Gleich", name), text);
+  writeFileSync(join(dir, "ÄRGER.TXT"), "umlaut");
   const sends = [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t100"]];
   writeFileSync(join(dir, "film.swf"), makeExecMovie({ version: 8, sends, loads: [{ url: "Daten/fragen.txt" }, { url: "highscore.txt" }] }));
   writeFileSync(join(dir, "seite.html"), scriptPage(`/${CD_FOLDER}/film.swf`));
@@ -468,6 +472,7 @@ async function openCdPage(browser, base) {
 }
 
 const statusOf = (page, path) => pageValue(page, `fetch(${JSON.stringify(path)}).then((r) => r.status)`);
+const textOf = (page, path) => pageValue(page, `fetch(${JSON.stringify(path)}).then((r) => r.text())`);
 
 async function windowsNamesCase({ browser, server }) {
   const problems = [];
@@ -482,6 +487,11 @@ async function windowsNamesCase({ browser, server }) {
     expectEqual(problems, "the new entry below it", `${list.get("n2")} ${list.get("p2")}`, "Neu 100");
     expectEqual(problems, "another spelling, a query kept", await statusOf(page, `/${CD_FOLDER.toLowerCase()}/daten/Fragen.TXT?nocache=1`), 200);
     expectEqual(problems, "a name the folder does not hold", await statusOf(page, `/${CD_FOLDER}/Daten/fehlt.txt`), 404);
+    // As swfhelper-play finds names: the exact one first, else the first in byte order; Latin
+    // letters of Windows-1252 folded too.
+    for (const [asked, text] of [["gleich/liste.txt", "gross"], ["Gleich/Liste.txt", "gemischt"], ["GLEICH/liste.TXT", "klein"], ["ärger.txt", "umlaut"]]) {
+      expectEqual(problems, `${asked} found`, await textOf(page, `/${CD_FOLDER}/${encodeURI(asked)}`), text);
+    }
     expectEqual(
       problems,
       "the server was asked for the stored names",
