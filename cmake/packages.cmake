@@ -46,23 +46,32 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/man/swfhelper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT manual)
 
-  # swfhelper-web (built with the preset web), for page authors: its two files, this project's
-  # license and that of the emscripten runtime and C/C++ libraries inside the module (Debian's
-  # copyright file of emscripten). Only the .tar.gz carries them (component web).
+  # swfhelper-web (built with the preset web), for page authors: its two files, the command that
+  # writes a site's index of names, this project's license and that of the emscripten runtime and
+  # C/C++ libraries inside the module (Debian's copyright file of emscripten). The .tar.gz
+  # carries them (component web); the .deb the same files, the license texts in its doc folder.
   set(SWFHELPER_WEB_FILES "${PROJECT_SOURCE_DIR}/build/web/src/web" CACHE PATH
       "Where swfhelper-web.js and swfhelper-sw.js lie (cmake --build --preset web)")
   set(SWFHELPER_WEB_RUNTIME_LICENSE /usr/share/doc/emscripten/copyright CACHE FILEPATH
       "The license text of the emscripten runtime in swfhelper-web.js")
   if(SWFHELPER_RELEASE)
-    if(NOT EXISTS "${SWFHELPER_WEB_FILES}/swfhelper-web.js" OR NOT EXISTS "${SWFHELPER_WEB_RUNTIME_LICENSE}")
+    if(NOT EXISTS "${SWFHELPER_WEB_FILES}/swfhelper-web.js" OR
+       NOT EXISTS "${SWFHELPER_WEB_FILES}/swfhelper-web-index.py" OR
+       NOT EXISTS "${SWFHELPER_WEB_RUNTIME_LICENSE}")
       message(FATAL_ERROR "The .tar.gz carries swfhelper-web: build it first (cmake --preset web && "
                           "cmake --build --preset web), or give its folder with -DSWFHELPER_WEB_FILES=DIR.")
     endif()
     set(web_destination ${CMAKE_INSTALL_DATADIR}/swfhelper-web)
-    install(FILES ${SWFHELPER_WEB_FILES}/swfhelper-web.js ${SWFHELPER_WEB_FILES}/swfhelper-sw.js LICENSE
+    install(FILES ${SWFHELPER_WEB_FILES}/swfhelper-web.js ${SWFHELPER_WEB_FILES}/swfhelper-sw.js
+            ${SWFHELPER_WEB_FILES}/swfhelper-web-index.py LICENSE
             DESTINATION ${web_destination} COMPONENT web EXCLUDE_FROM_ALL)
     install(FILES ${SWFHELPER_WEB_RUNTIME_LICENSE} DESTINATION ${web_destination}
             RENAME LICENSE-emscripten COMPONENT web EXCLUDE_FROM_ALL)
+    install(FILES ${SWFHELPER_WEB_FILES}/swfhelper-web.js ${SWFHELPER_WEB_FILES}/swfhelper-sw.js
+            ${SWFHELPER_WEB_FILES}/swfhelper-web-index.py
+            DESTINATION ${web_destination} COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES ${SWFHELPER_WEB_RUNTIME_LICENSE} DESTINATION ${doc_dir}/swfhelper-web
+            RENAME LICENSE-emscripten COMPONENT deb EXCLUDE_FROM_ALL)
 
     # The .deb's program: glibc shared, the C++ and GCC run-times still linked in (loading
     # libstdc++ would cost more than a whole command; see bench/README.md).
@@ -116,5 +125,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # Depends is worked out from the program (the C library).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # swfhelper-web-index.py, for page authors, runs with Python 3.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
 endif()
 include(CPack)

@@ -60,7 +60,10 @@ const char kOpener[] = "xdg-open";
 void ShowOnDesktop(const std::string& text) {
   std::string error;
   if (const std::optional<std::string> page = WriteErrorPage(text, error)) {
-    if (RunQuietly(kOpener, {*page})) return;
+    const int watch = WatchPageReads(*page);
+    const bool shown = RunQuietly(kOpener, {*page});
+    RemoveOnceShown(*page, watch, shown);
+    if (shown) return;
   }
   RunQuietly("notify-send", {"--app-name=swfhelper-play", "swfhelper-play", text});
 }

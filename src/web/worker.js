@@ -9,6 +9,8 @@ const STORE = "files";
 const LOCK_PREFIX = "swfhelper-web ";
 const SITE_COPY_HEADER = "X-Swfhelper-Site-Copy";
 
+/* the Windows names: windows_names.js */
+
 self.addEventListener("install", (event) => event.waitUntil(self.skipWaiting()));
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 
@@ -52,9 +54,14 @@ self.addEventListener("fetch", (event) => {
   // A movie's loadVariables is a GET from the page's own origin with no destination (no
   // document, script, style or image); the page's own read of a site's copy says so.
   if (request.method !== "GET" || request.destination !== "" || request.mode === "navigate") return;
-  if (request.headers.has(SITE_COPY_HEADER)) return;
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
+  // The server is asked for a file under the name it stores (swfhelper-names.json).
+  const fromServer = () => requestForStoredName(request).then((stored) => fetch(stored));
+  if (request.headers.has(SITE_COPY_HEADER)) {
+    event.respondWith(fromServer());
+    return;
+  }
   let path;
   try {
     path = decodeURIComponent(url.pathname);
@@ -64,6 +71,6 @@ self.addEventListener("fetch", (event) => {
   event.respondWith(
     storedAnswer(path)
       .catch(() => null)
-      .then((answer) => answer ?? fetch(request)),
+      .then((answer) => answer ?? fromServer()),
   );
 });

@@ -23,7 +23,7 @@ import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import { pageValue, typeText, waitForValue } from "./play_harness.mjs";
 import { QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
-import { makeSite } from "../../src/web/demo/make_site.mjs";
+import { indexSite, makeSite } from "../../src/web/demo/make_site.mjs";
 
 const RUN_LIMIT_MS = 560_000;
 const WAIT_MS = 60_000; // a first frame can take 15 s and more on a busy machine
@@ -103,9 +103,10 @@ const MIME = {
   ".json": "application/json",
 };
 
-// A plain static server: files under root, GET only (POST /echo answers with its body). Every
-// request is logged with its method and path.
-async function startStaticServer(root) {
+// A plain static server: files under root, GET only (POST /echo answers with its body), names
+// as stored (case counts). Every request is logged with its method and path. The paths in
+// `hidden` answer 404.
+async function startStaticServer(root, { hidden = [] } = {}) {
   const requests = [];
   const server = createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -122,7 +123,7 @@ async function startStaticServer(root) {
     }
     const rel = normalize(path.endsWith("/") ? `${path}index.html` : path).slice(1);
     const file = join(root, rel);
-    if (rel.startsWith("..") || !file.startsWith(root + sep) || !existsSync(file)) {
+    if (rel.startsWith("..") || !file.startsWith(root + sep) || !existsSync(file) || hidden.includes(path)) {
       res.writeHead(404, { "Content-Type": "text/plain" });
       res.end("not found");
       return;
@@ -445,6 +446,83 @@ async function passThroughCase({ browser, server, site }) {
   return problems;
 }
 
+// A CD folder copied as it is to a server that tells case apart: the CD holds HIGHSCORE.TXT and
+// DATEN/FRAGEN.TXT, the movie (written for Windows) asks for highscore.txt and Daten/fragen.txt.
+// Put together before the site's index is written, as a page author would.
+const CD_FOLDER = "CD-Kopie";
+async function prepareCdFolder(site) {
+  const dir = join(site, CD_FOLDER);
+  mkdirSync(join(dir, "DATEN"), { recursive: true });
+  writeFileSync(join(dir, "HIGHSCORE.TXT"), await helperBytes(["hs_eintrag", "/liste.txt", "Alt", "900"]));
+  writeFileSync(join(dir, "DATEN", "FRAGEN.TXT"), "&frage1=Hauptstadt von Bayern?&ok=1");
+  // Several names that match without regard to case: the exact one, else the first in byte order.
+  mkdirSync(join(dir, "Gleich"), { recursive: true });
+  for (const [name, text] of [["LISTE.TXT", "gross"], ["Liste.txt", "gemischt"], ["liste.TXT", "klein"]]) writeFileSync(join(dir, "Gleich", name), text);
+  writeFileSync(join(dir, "ÄRGER.TXT"), "umlaut");
+  const sends = [["swfhelper.exe\ths_eintrag\t\\highscore.txt\tNeu\t100"]];
+  writeFileSync(join(dir, "film.swf"), makeExecMovie({ version: 8, sends, loads: [{ url: "Daten/fragen.txt" }, { url: "highscore.txt" }] }));
+  writeFileSync(join(dir, "seite.html"), scriptPage(`/${CD_FOLDER}/film.swf`));
+}
+
+async function openCdPage(browser, base) {
+  const page = await openPage(browser, `${base}/${CD_FOLDER}/seite.html`);
+  await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
+  await waitForValue(page, "swfhelperWeb.ready.then((ok) => ok && !!navigator.serviceWorker.controller)", (v) => v === true, { timeoutMs: WAIT_MS, what: "the worker" });
+  return page;
+}
+
+const statusOf = (page, path) => pageValue(page, `fetch(${JSON.stringify(path)}).then((r) => r.status)`);
+const textOf = (page, path) => pageValue(page, `fetch(${JSON.stringify(path)}).then((r) => r.text())`);
+
+async function windowsNamesCase({ browser, server }) {
+  const problems = [];
+  const page = await openCdPage(browser, server.base);
+  try {
+    const questions = await loadBack(page);
+    expectEqual(problems, "Daten/fragen.txt loaded from DATEN/FRAGEN.TXT", questions.get("frage1"), "Hauptstadt von Bayern?");
+    const [answer] = await runRound(page, 1);
+    expectEqual(problems, "exec exit", answer.exit, 0);
+    const list = await loadBack(page);
+    expectEqual(problems, "the shipped HIGHSCORE.TXT's entry first", `${list.get("n1")} ${list.get("p1")}`, "Alt 900");
+    expectEqual(problems, "the new entry below it", `${list.get("n2")} ${list.get("p2")}`, "Neu 100");
+    expectEqual(problems, "another spelling, a query kept", await statusOf(page, `/${CD_FOLDER.toLowerCase()}/daten/Fragen.TXT?nocache=1`), 200);
+    expectEqual(problems, "a name the folder does not hold", await statusOf(page, `/${CD_FOLDER}/Daten/fehlt.txt`), 404);
+    // As swfhelper-play finds names: the exact one first, else the first in byte order; Latin
+    // letters of Windows-1252 folded too.
+    for (const [asked, text] of [["gleich/liste.txt", "gross"], ["Gleich/Liste.txt", "gemischt"], ["GLEICH/liste.TXT", "klein"], ["ärger.txt", "umlaut"]]) {
+      expectEqual(problems, `${asked} found`, await textOf(page, `/${CD_FOLDER}/${encodeURI(asked)}`), text);
+    }
+    expectEqual(
+      problems,
+      "the server was asked for the stored names",
+      server.requests.some((r) => r.path === `/${CD_FOLDER}/DATEN/FRAGEN.TXT`) && !server.requests.some((r) => r.path === `/${CD_FOLDER}/Daten/fragen.txt`),
+      true,
+    );
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// The same site without its index (another origin, so another worker and storage): as before.
+async function withoutIndexCase({ browser, site }) {
+  const problems = [];
+  const bare = await startStaticServer(site, { hidden: ["/swfhelper-names.json"] });
+  let page;
+  try {
+    page = await openCdPage(browser, bare.base);
+    expectEqual(problems, "Daten/fragen.txt", await statusOf(page, `/${CD_FOLDER}/Daten/fragen.txt`), 404);
+    expectEqual(problems, "DATEN/FRAGEN.TXT", await statusOf(page, `/${CD_FOLDER}/DATEN/FRAGEN.TXT`), 200);
+    await runRound(page, 1);
+    const stored = (await readStored(page, `/${CD_FOLDER}/highscore.txt`))?.toString("latin1") ?? "";
+    expectEqual(problems, "the list starts empty, not from HIGHSCORE.TXT", stored.slice(0, stored.indexOf("&p1=")), "&n1=Neu");
+  } finally {
+    await page?.close().catch(() => {});
+    await bare.close();
+  }
+  return problems;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -478,6 +556,8 @@ async function main() {
   };
   try {
     makeSite(site, webDir, runtime);
+    await prepareCdFolder(site);
+    indexSite(site, webDir);
     server = await startStaticServer(site);
     browser = await launchBrowser({ executablePath: chromiumPath });
     const env = { browser, server, site };
@@ -498,6 +578,8 @@ async function main() {
     await check("a list the site ships: its entries kept, the new one below", () => shippedCase(env));
     await check("two tabs entering 20 results each at once: 40 entries", () => twoTabsCase(env));
     await check("the worker passes other requests through unchanged and answers stored files fresh", () => passThroughCase(env));
+    await check("a CD folder with HIGHSCORE.TXT and DATEN/FRAGEN.TXT, the movie asking for highscore.txt and Daten/fragen.txt: found through the site's index, the exec starts from the shipped list", () => windowsNamesCase(env));
+    await check("the same site without its index: names whose case differs are not found, as before", () => withoutIndexCase(env));
   } catch (e) {
     results.push(false);
     console.log(`FAIL setup: ${e.stack ?? e.message}`);

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include "temp_tree.h"
 
@@ -79,6 +83,60 @@ TEST(ErrorPage, NotWrittenInAFolderOthersMayChange) {
   EXPECT_NE(error.find(tree.root() + "/swfhelper-play"), std::string::npos) << error;
   for (const auto& entry : std::filesystem::directory_iterator(tree.root() + "/swfhelper-play")) {
     EXPECT_EQ(entry.path().filename(), ".keep");
+  }
+}
+
+// Reads the whole file, as a browser does.
+void ReadAsBrowser(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty()) << path;
+}
+
+// Waits (a minute at most: the watcher is another process) until `path` is gone.
+bool GoneWithinAMinute(const std::string& path) {
+  for (int i = 0; i < 600; ++i) {
+    if (!std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A page the desktop showed goes once the browser has read it, also when that happens after the
+// program ended; one the opener read while it ran (a type sniff, a browser it waited for) goes at
+// the bound; one that was not shown goes at once.
+TEST(ErrorPage, RemovedOnceShown) {
+  TempTree tree;
+  HomeAt home(tree.root());
+  const struct {
+    const char* what;
+    bool shown;
+    bool read_while_opening;
+    bool read_after;
+  } cases[] = {
+      {"not shown", false, false, false},
+      {"read by the browser after the opener returned", true, false, true},
+      {"sniffed by the opener, then read by the browser", true, true, true},
+      {"read only while the opener ran", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const std::optional<std::string> path = WriteErrorPage("Kein Film angegeben.", error);
+    ASSERT_TRUE(path) << error;
+    const int watch = WatchPageReads(*path);
+    ASSERT_GE(watch, 0);
+    if (c.read_while_opening) ReadAsBrowser(*path);
+    RemoveOnceShown(*path, watch, c.shown, 1);
+    if (!c.shown) {
+      EXPECT_FALSE(std::filesystem::exists(*path));
+      continue;
+    }
+    if (c.read_after) {
+      ASSERT_TRUE(std::filesystem::exists(*path)) << "removed before the browser read it";
+      ReadAsBrowser(*path);
+    }
+    EXPECT_TRUE(GoneWithinAMinute(*path));
   }
 }
 

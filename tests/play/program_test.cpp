@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -933,14 +935,23 @@ TEST(Program, AStartFromTheDesktopShowsItsFailureInTheBrowser) {
     const std::string opened = tree.Read("xdg-open.args");
     EXPECT_EQ(opened.rfind(home + "/swfhelper-play/fehler-", 0), 0u) << opened;
     const std::string page_file = opened.substr(0, opened.size() - 1);
-    struct stat info {};
-    ASSERT_EQ(stat(page_file.c_str(), &info), 0) << page_file;
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NE(tree.Read(page_file.substr(tree.root().size() + 1)).find("kein Flash-Film"),
-              std::string::npos);
     EXPECT_EQ(fs::exists(tree.root() + "/notify-send.args"), !c.page);
     if (!c.page) {
       EXPECT_NE(tree.Read("notify-send.args").find("kein Flash-Film"), std::string::npos);
+      EXPECT_FALSE(fs::exists(page_file)) << "a page nobody was shown is removed at once";
+    } else {
+      // The browser reads the page after the program has ended; then it goes.
+      struct stat info {};
+      ASSERT_EQ(stat(page_file.c_str(), &info), 0) << page_file;
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+      EXPECT_NE(tree.Read(page_file.substr(tree.root().size() + 1)).find("kein Flash-Film"),
+                std::string::npos);
+      bool gone = false;
+      for (int i = 0; i < 600 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gone = !fs::exists(page_file);
+      }
+      EXPECT_TRUE(gone) << page_file << " stays after the browser read it";
     }
     fs::remove(tree.root() + "/xdg-open.args");
     fs::remove(tree.root() + "/notify-send.args");
