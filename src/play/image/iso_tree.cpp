@@ -172,8 +172,15 @@ std::unique_ptr<Tree> OpenIsoTree(const std::string& path, std::string& error) {
                    : " lässt sich nicht lesen: es ist kein vollständiges Nero-Abbild.");
       return nullptr;
     }
-    if (!iso9660_fs_read_superblock(source.disc, ISO_EXTENSION_ALL)) {
+    // libcdio's .cue reader takes every track as 2352-byte sectors: a MODE1/2048 track (a plain
+    // ISO named in a .cue) is read from its file by libiso9660's own search for the file system.
+    const char* track_file = cdio_get_arg(source.disc, "source");
+    const std::string data_file = track_file != nullptr ? track_file : "";
+    if (!iso9660_fs_read_superblock(source.disc, ISO_EXTENSION_ALL) && !data_file.empty()) {
       source.Close();
+      source.image = iso9660_open_fuzzy_ext(data_file.c_str(), ISO_EXTENSION_ALL, 20);
+    }
+    if (source.disc == nullptr && source.image == nullptr) {
       error = "Das Abbild " + path +
               " enthält kein lesbares CD-Dateisystem (ISO 9660) in seiner ersten Datenspur.";
       return nullptr;
