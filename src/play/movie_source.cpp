@@ -83,6 +83,13 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
+bool FileStartsLikeMovie(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(3, '\0');
+  in.read(start.data(), 3);
+  return in && StartsLikeMovie(start);
+}
+
 // The movie in the regular file at `real` (a real path), as FindMovieSource takes a file.
 std::optional<MovieSource> LoadFile(const std::string& real, std::string& error);
 
@@ -235,8 +242,10 @@ std::optional<MovieSource> FindMovieSource(const std::string& given, std::string
     error = "Der Film " + given + " ist nicht zu finden.";
     return std::nullopt;
   }
-  // A disc image or an archive is played as the folder it holds (image_files.h).
-  if (IsRegularFile(*real) && IsImageFileName(*real) && !InImage(*real)) {
+  // A disc image or an archive is played as the folder it holds (image_files.h); a movie or a
+  // projector is one whatever its name.
+  if (IsRegularFile(*real) && IsImageFileName(*real) && !InImage(*real) &&
+      !FileStartsLikeMovie(*real) && !IsProjectorFile(*real)) {
     std::shared_ptr<const Tree> tree = OpenImage(*real, error);
     if (!tree) return std::nullopt;
     AttachImage(*real, std::move(tree));
