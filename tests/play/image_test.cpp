@@ -268,6 +268,35 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
   EXPECT_EQ(tree.Snapshot(), before);
 }
 
+// An ISO's Rock Ridge links (to a file outside, to a folder above) and its special files are never
+// listed or served; with Joliet names beside them as well.
+TEST(ImageHostile, AnIsosLinksAndSpecialFilesAreLeftOut) {
+  TempTree tree;
+  WriteGame(tree, "game");
+  RunShell("cd " + Quoted(tree.root() + "/game") +
+           " && ln -s /etc/passwd PASSWD.TXT && ln -s .. OBEN && ln -s QUIZ.SWF FILM.SWF && "
+           "mkfifo ROHR.TXT");
+  for (const char* options : {"-r", "-J -r"}) {
+    const std::string image =
+        tree.root() + "/links" + (options[1] == 'J' ? "-joliet" : "") + ".iso";
+    RunShell(std::string("genisoimage -quiet ") + options + " -o " + Quoted(image) + " " +
+             Quoted(tree.root() + "/game") + " 2>/dev/null");
+    std::string error;
+    ASSERT_TRUE(FindMovieSource(image, error)) << error;
+    const std::optional<ImagePlace> root = InImage(image);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->tree->List(""), (std::vector<std::string>{"ANDERER.SWF", "AUTORUN.INF", "DATEN",
+                                                              "LISTE.TXT", "QUIZ.SWF"}))
+        << options;
+    Places places;
+    places.parent = tree.root();
+    places.folder_name = BaseName(image);
+    for (const char* name : {"/PASSWD.TXT", "/OBEN/game/QUIZ.SWF", "/FILM.SWF", "/ROHR.TXT"}) {
+      EXPECT_FALSE(FileForUrl(places, places.folder_name + name)) << options << name;
+    }
+  }
+}
+
 // A damaged image or archive: one German line naming the file and what is wrong; nothing written.
 TEST(ImageDamaged, SaysWhichFileAndWhatIsWrong) {
   TempTree tree;

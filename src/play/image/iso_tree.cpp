@@ -159,8 +159,11 @@ class IsoTree : public Tree {
 
 }  // namespace
 
-std::unique_ptr<Tree> OpenIsoTree(const std::string& path, std::string& error) {
-  cdio_log_set_handler(QuietLog);
+namespace {
+
+// The image at `path` opened with the ISO 9660 extensions in `mask`; an empty Source and `error`
+// when it holds no file system that can be read.
+Source OpenSource(const std::string& path, iso_extension_mask_t mask, std::string& error) {
   Source source;
   if (HasExtension(path, ".cue") || HasExtension(path, ".nrg")) {
     source.disc = cdio_open(path.c_str(), HasExtension(path, ".cue") ? DRIVER_BINCUE : DRIVER_NRG);
@@ -170,29 +173,56 @@ std::unique_ptr<Tree> OpenIsoTree(const std::string& path, std::string& error) {
                    ? " lässt sich nicht lesen: die .cue-Datei ist beschädigt oder ihre .bin-Datei "
                      "fehlt."
                    : " lässt sich nicht lesen: es ist kein vollständiges Nero-Abbild.");
-      return nullptr;
+      return source;
     }
     // libcdio's .cue reader takes every track as 2352-byte sectors: a MODE1/2048 track (a plain
     // ISO named in a .cue) is read from its file by libiso9660's own search for the file system.
     const char* track_file = cdio_get_arg(source.disc, "source");
     const std::string data_file = track_file != nullptr ? track_file : "";
-    if (!iso9660_fs_read_superblock(source.disc, ISO_EXTENSION_ALL) && !data_file.empty()) {
+    if (!iso9660_fs_read_superblock(source.disc, mask)) {
       source.Close();
-      source.image = iso9660_open_fuzzy_ext(data_file.c_str(), ISO_EXTENSION_ALL, 20);
+      if (!data_file.empty()) source.image = iso9660_open_fuzzy_ext(data_file.c_str(), mask, 20);
     }
     if (source.disc == nullptr && source.image == nullptr) {
       error = "Das Abbild " + path +
               " enthält kein lesbares CD-Dateisystem (ISO 9660) in seiner ersten Datenspur.";
-      return nullptr;
     }
-  } else {
-    source.image = iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL);
-    if (source.image == nullptr) {
-      error = "Das Abbild " + path +
-              " ist beschädigt oder kein CD-Abbild: es enthält kein lesbares CD-Dateisystem "
-              "(ISO 9660).";
-      return nullptr;
-    }
+    return source;
+  }
+  source.image = iso9660_open_ext(path.c_str(), mask);
+  if (source.image == nullptr) {
+    error = "Das Abbild " + path +
+            " ist beschädigt oder kein CD-Abbild: es enthält kein lesbares CD-Dateisystem "
+            "(ISO 9660).";
+  }
+  return source;
+}
+
+// True when the root folder's entries carry Rock Ridge fields.
+bool HasRockRidge(const Source& source) {
+  CdioList_t* entries = source.ReadDir("/");
+  if (entries == nullptr) return false;
+  bool found = false;
+  for (CdioListNode_t* node = _cdio_list_begin(entries); node != nullptr && !found;
+       node = _cdio_list_node_next(node)) {
+    found = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node))->rr.b3_rock == yep;
+  }
+  iso9660_filelist_free(entries);
+  return found;
+}
+
+}  // namespace
+
+std::unique_ptr<Tree> OpenIsoTree(const std::string& path, std::string& error) {
+  cdio_log_set_handler(QuietLog);
+  // Rock Ridge names first: only they say which entry is a link or a device (the Joliet tree of
+  // the same image shows a link as an empty file). Joliet names where there are none.
+  Source source = OpenSource(path, ISO_EXTENSION_ALL & ~ISO_EXTENSION_JOLIET, error);
+  if (source.disc == nullptr && source.image == nullptr) return nullptr;
+  if (!HasRockRidge(source)) {
+    source.Close();
+    source = OpenSource(path, ISO_EXTENSION_ALL, error);
+    if (source.disc == nullptr && source.image == nullptr) return nullptr;
   }
   auto tree = std::make_unique<IsoTree>(source, path);
   if (!tree->Index(error)) return nullptr;
