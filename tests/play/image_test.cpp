@@ -16,6 +16,7 @@
 #include "play/windows_names.h"
 #include "temp_tree.h"
 #include "test_movie.h"
+#include "test_projector.h"
 
 namespace swf::play {
 namespace {
@@ -201,6 +202,33 @@ INSTANTIATE_TEST_SUITE_P(Forms, ImageTest,
                            }
                            return name;
                          });
+
+// Without autorun.inf, an image's only movie or projector is started, as in a folder: a projector
+// in a level-1 ISO and in a 7z, its movie read from behind the player; two movies are listed.
+TEST(ImageLookup, TheOnlyProjectorOrMovieWithoutAutorun) {
+  TempTree tree;
+  const std::string movie = QuizMovie();
+  tree.Write("one/QUIZ.EXE", ProjectorBytes(std::string(300000, 'P'), movie));
+  tree.Write("one/DATEN/FRAGEN.TXT", "&frage=1&");
+  tree.Write("two/a.swf", movie);
+  tree.Write("two/B.SWF", movie);
+  RunShell("genisoimage -quiet -o " + Quoted(tree.root() + "/one.iso") + " " +
+           Quoted(tree.root() + "/one"));
+  RunShell("cd " + Quoted(tree.root() + "/one") + " && 7z a -bd -y " +
+           Quoted(tree.root() + "/one.7z") + " . >/dev/null");
+  RunPython(tree, kZip, Quoted(tree.root() + "/two") + " " + Quoted(tree.root() + "/two.zip"));
+  for (const char* image : {"one.iso", "one.7z"}) {
+    std::string error;
+    const std::optional<MovieSource> source = FindMovieSource(tree.root() + "/" + image, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_TRUE(source->from_projector) << image;
+    EXPECT_EQ(source->movie, movie) << image;
+    EXPECT_EQ(source->served_name, "QUIZ.swf") << image;
+  }
+  std::string error;
+  EXPECT_FALSE(FindMovieSource(tree.root() + "/two.zip", error));
+  EXPECT_NE(error.find("mehrere Flash-Filme: B.SWF, a.swf"), std::string::npos) << error;
+}
 
 // A read-only folder of the same game, its ISO and its zip keep their scores in one data folder.
 TEST(ImageDataFolder, AReadOnlyFolderAnIsoAndAZipShareOneDataFolder) {
