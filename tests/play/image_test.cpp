@@ -230,6 +230,21 @@ TEST(ImageLookup, TheOnlyProjectorOrMovieWithoutAutorun) {
   EXPECT_NE(error.find("mehrere Flash-Filme: B.SWF, a.swf"), std::string::npos) << error;
 }
 
+// A 7z whose solid block holds a file of zeros before the movie: libarchive 3.6 loses its place
+// when it skips such an entry ("Truncated 7-Zip file body"), so the entries before a file are read
+// through instead.
+TEST(ImageLookup, A7zFileAfterAnEntryOfZerosInOneSolidBlock) {
+  TempTree tree;
+  tree.Write("game/QUIZ.SWF", QuizMovie());
+  tree.Write("game/A_INTRO.DAT", std::string(1 << 20, '\0'));
+  RunShell("cd " + Quoted(tree.root() + "/game") + " && 7z a -bd -y -mx1 " +
+           Quoted(tree.root() + "/quiz.7z") + " . >/dev/null");
+  std::string error;
+  const std::optional<MovieSource> source = FindMovieSource(tree.root() + "/quiz.7z", error);
+  ASSERT_TRUE(source) << error;
+  EXPECT_EQ(source->movie, QuizMovie());
+}
+
 // A read-only folder of the same game, its ISO and its zip keep their scores in one data folder.
 TEST(ImageDataFolder, AReadOnlyFolderAnIsoAndAZipShareOneDataFolder) {
   TempTree tree;

@@ -15,6 +15,9 @@ namespace {
 constexpr size_t kCacheBytes = 4u << 20;
 constexpr size_t kLargestCached = 1u << 20;
 constexpr size_t kMaxEntries = 200000;
+// The most a 7z read decompresses on the way to a file (a CD's worth and more): an archive made
+// to take longer is refused rather than holding a server thread for minutes.
+constexpr uint64_t kMostReadThrough = 2ull << 30;
 
 struct ArchiveCloser {
   void operator()(archive* reader) const { archive_read_free(reader); }
@@ -136,15 +139,46 @@ class ArchiveTree : public Tree {
       return std::nullopt;
     }
     archive_entry* entry = nullptr;
+    char buffer[64 * 1024];
+    uint64_t read_through = 0;
     for (uint64_t at = 0; at <= item.locator; ++at) {
       const int status = archive_read_next_header(reader.get(), &entry);
       if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
         error = damaged;
         return std::nullopt;
       }
+      // libarchive 3.6 loses its place in a 7z's solid block when it skips some entries (a file
+      // of zeros): the entries before this one are read through instead, a buffer at a time. A
+      // zip is read by its central directory, where skipping is a seek.
+      if (at < item.locator && archive_format(reader.get()) == ARCHIVE_FORMAT_7ZIP) {
+        // The small files passed on the way are kept: a movie loading its pictures one by one
+        // then costs one pass, not one each.
+        const bool small = archive_entry_size_is_set(entry) &&
+                           archive_entry_size(entry) <= static_cast<la_int64_t>(kLargestCached);
+        std::string passed;
+        la_ssize_t got = 0;
+        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+          if (small && passed.size() + static_cast<size_t>(got) <= kLargestCached) {
+            passed.append(buffer, static_cast<size_t>(got));
+          }
+          read_through += static_cast<uint64_t>(got);
+          if (read_through > kMostReadThrough) {
+            error = "Die Datei " + std::string(inside) + " im Archiv " + path_ +
+                    " liegt hinter mehr als 2 GiB anderem Inhalt; bitte das Archiv auspacken.";
+            return std::nullopt;
+          }
+        }
+        if (got < 0) {
+          error = damaged;
+          return std::nullopt;
+        }
+        if (small && passed.size() == static_cast<size_t>(archive_entry_size(entry)) &&
+            !Cached(at)) {
+          Keep(at, passed);
+        }
+      }
     }
     std::string bytes;
-    char buffer[64 * 1024];
     while (true) {
       const la_ssize_t got = archive_read_data(reader.get(), buffer, sizeof buffer);
       if (got < 0) {
