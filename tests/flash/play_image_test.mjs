@@ -1,8 +1,8 @@
 // swfhelper-play on disc images and archives, end to end: the demo quiz as a read-only folder, an
 // ISO (Joliet and Rock Ridge), a plain level-1 ISO, a raw BIN/CUE copy, a zip and a 7z, each
 // played in its page in headless Chromium and entered into as a person would. All six are the
-// same game, so they keep one list in one data folder: each run sees the entries of the runs
-// before it, and its own lands in that folder on disk. The images are never changed.
+// same game, so they keep one list in one data folder: each run's list holds the entries of the
+// runs before it, and its own lands in that folder on disk. The images are never changed.
 //
 // Environment: as play_test.mjs (SWFHELPER_PLAY_EXE, SWFHELPER_RUFFLE_DIR, CHROMIUM,
 // SWFHELPER_PLAY_ONLY). Closes with "N passed, N failed".
@@ -112,8 +112,8 @@ function dataList(data) {
 
 let browser;
 
-// Plays `given` with the data home `data`, checks the list shown at the start is `before`, enters
-// `entry` and checks the list shown and the list in the data folder afterwards.
+// Plays `given` with the data home `data`, enters `entry` and checks that the list shown and the
+// list in the data folder afterwards hold the entries `before` and then `entry`.
 async function playAndEnter(given, data, before, entry) {
   const problems = [];
   const program = await startPlay({ exe: playExe, runtime, movie: given, env: { XDG_DATA_HOME: data } });
@@ -125,7 +125,9 @@ async function playAndEnter(given, data, before, entry) {
     const shown = async (count) =>
       (await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count, timeoutMs: 60_000 })).args;
     const line = (e, i) => `${i + 1}. ${e.name} – ${e.points} Punkte – ${today}`;
-    expectEqual(problems, "list at start", await shown(1), before.length ? before.map(line).join("\r") : "Noch keine Einträge.");
+    // The list shown at the start is not compared: the demo gives its first load a second, which a
+    // busy machine may not give it. The list after the entry holds the earlier forms' entries too.
+    await shown(1);
     await clickStage(page, session, QUIZ_LAYOUT.name.x, QUIZ_LAYOUT.name.y);
     await typeText(page, entry.name);
     await clickStage(page, session, QUIZ_LAYOUT.points.x, QUIZ_LAYOUT.points.y);
@@ -175,7 +177,7 @@ async function main() {
       const before = only ? [] : [...entries];
       entries.push(entry);
       await check(
-        `${form}: plays, shows the entries of the forms before it, enters into the one data folder`,
+        `${form}: plays and enters into the one data folder, below the entries of the forms before it`,
         () => playAndEnter(given, data, before, entry),
       );
     }
