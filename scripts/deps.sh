@@ -30,6 +30,10 @@ for group in "$@"; do
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     play)
       packages+=(libmicrohttpd-dev nlohmann-json3-dev zlib1g-dev liblzma-dev nettle-dev)
+      # CD images (ISO 9660, BIN/CUE, NRG) and archives (zip, 7z) read in place.
+      packages+=(libiso9660-dev libcdio-dev libarchive-dev)
+      # What the tests build images and archives with.
+      packages+=(xorriso p7zip-full)
       # A CD image mounted at two places in the tests (no iso9660 driver needed: FUSE).
       packages+=(genisoimage fuseiso)
       # A Node from elsewhere brings its own npm, and Debian's npm package cannot go beside it.

@@ -4,9 +4,10 @@
 # Anna 420. The preset's tests are configured too (so the folder's cache is the preset's own, for
 # ctest --preset release as well), but only the program is built.
 #
-# scripts/run.sh play [OPTIONS] [MOVIE.swf | PROJECTOR.exe | FOLDER]: builds swfhelper-play the
-# same way, installs the Flash runtime and builds the demo quiz, then plays what is named in the
-# browser (the demo quiz when nothing is named). OPTIONS are swfhelper-play's, e.g. --no-browser.
+# scripts/run.sh play [OPTIONS] [MOVIE.swf | PROJECTOR.exe | FOLDER | IMAGE (.iso .cue .zip ...)]:
+# builds swfhelper-play the same way, installs the Flash runtime and builds the demo quiz, then
+# plays what is named in the browser (the demo quiz when nothing is named). OPTIONS are
+# swfhelper-play's, e.g. --no-browser.
 #
 # scripts/run.sh web: builds swfhelper-web (preset web), installs the Flash runtime and puts the
 # demo site together in build/web/site (the demo quiz on a static page), then serves it on

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "play/image/image_files.h"
 #include "play/mount_point.h"
 #include "play/movie_source.h"
 #include "play/places.h"
@@ -14,6 +15,7 @@ namespace swf::play {
 namespace {
 
 bool IsRegularFile(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFile(*place);
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -81,6 +83,9 @@ std::optional<Autorun> FindAutorun(const std::string& folder) {
 std::optional<std::string> AutorunDistrust(const Autorun& autorun, const std::string& root,
                                            const std::string& movie_folder,
                                            const std::optional<std::string>& mountinfo) {
+  // In a disc image or archive it can name nothing outside the image, which is served whole
+  // anyway, and nobody can change it there: as on a CD.
+  if (InImage(root) && InImage(movie_folder)) return std::nullopt;
   std::optional<std::string> reason;
   if (!TrustedOwner(autorun.info.st_uid)) {
     reason = "sie gehört einem anderen Benutzer";

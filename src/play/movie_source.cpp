@@ -12,6 +12,7 @@
 
 #include "bridge/code_page.h"
 #include "play/autorun.h"
+#include "play/image/image_files.h"
 #include "play/projector.h"
 #include "play/windows_names.h"
 
@@ -47,6 +48,10 @@ std::string ParentFolder(const std::string& path) {
 }
 
 std::optional<std::string> RealPath(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    if (!place->tree->Stat(place->inside)) return std::nullopt;
+    return path;
+  }
   std::error_code error;
   const fs::path real = fs::canonical(path, error);
   if (error) return std::nullopt;
@@ -54,11 +59,13 @@ std::optional<std::string> RealPath(const std::string& path) {
 }
 
 bool IsFolder(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsRegularFile(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFile(*place);
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -116,6 +123,10 @@ bool StartsLikeMovie(std::string_view bytes) {
 // The bytes of the regular file at `path`, read straight into one string of its size: a large
 // movie is held once.
 std::optional<std::string> ReadWhole(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    std::string error;
+    return ImageReadFile(*place, error);
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat info {};
@@ -136,8 +147,45 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return bytes;
 }
 
+bool FileStartsLikeMovie(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(3, '\0');
+  in.read(start.data(), 3);
+  return in && StartsLikeMovie(start);
+}
+
 // The movie in the regular file at `real` (a real path), as FindMovieSource takes a file.
+std::optional<MovieSource> LoadFile(const std::string& real, std::string& error);
+
+// LoadFile for a file in an image: read whole, then taken as a movie or a projector.
+std::optional<MovieSource> LoadImageFile(const std::string& real, std::string& error) {
+  MovieSource source;
+  source.path = real;
+  source.folder = ParentFolder(real);
+  std::string read_error;
+  std::optional<std::string> bytes =
+      InImage(real) ? ImageReadFile(*InImage(real), read_error) : std::nullopt;
+  if (!bytes) {
+    error = read_error.empty() ? "Der Film " + real + " lässt sich nicht lesen." : read_error;
+    return std::nullopt;
+  }
+  if (StartsLikeMovie(*bytes)) {
+    source.movie = std::move(*bytes);
+    source.served_name = FileName(real);
+    return source;
+  }
+  std::optional<std::string> movie = MovieFromProjector(*bytes, real, error);
+  if (!movie) return std::nullopt;
+  source.movie = std::move(*movie);
+  std::string name = FileName(real);
+  if (HasExtension(name, ".exe")) name.resize(name.size() - 4);
+  source.served_name = name + ".swf";
+  source.from_projector = true;
+  return source;
+}
+
 std::optional<MovieSource> LoadFile(const std::string& real, std::string& error) {
+  if (InImage(real)) return LoadImageFile(real, error);
   std::ifstream in(real, std::ios::binary);
   std::string start(3, '\0');
   in.read(start.data(), 3);
@@ -175,6 +223,19 @@ std::optional<MovieSource> LoadFile(const std::string& real, std::string& error)
 // The movies and projectors in `folder`, by name in byte order.
 std::vector<std::string> Candidates(const std::string& folder) {
   std::vector<std::string> names;
+  if (const std::optional<ImagePlace> place = InImage(folder)) {
+    for (const std::string& name : place->tree->List(place->inside)) {
+      const std::string path = folder + "/" + name;
+      if (name.starts_with('.') || !IsRegularFile(path)) continue;
+      std::string error;
+      const std::optional<std::string> bytes =
+          HasExtension(name, ".exe") ? ReadWhole(path) : std::nullopt;
+      if (HasExtension(name, ".swf") || (bytes && MovieFromProjector(*bytes, name, error))) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
@@ -242,6 +303,14 @@ std::optional<MovieSource> FindMovieSource(const std::string& given, std::string
   if (!real) {
     error = "Der Film " + given + " ist nicht zu finden.";
     return std::nullopt;
+  }
+  // A disc image or an archive is played as the folder it holds (image_files.h); a movie or a
+  // projector is one whatever its name.
+  if (IsRegularFile(*real) && IsImageFileName(*real) && !InImage(*real) &&
+      !FileStartsLikeMovie(*real) && !IsProjectorFile(*real)) {
+    std::shared_ptr<const Tree> tree = OpenImage(*real, error);
+    if (!tree) return std::nullopt;
+    AttachImage(*real, std::move(tree));
   }
   if (IsFolder(*real)) {
     std::optional<MovieSource> source = FindInFolder(*real, error);

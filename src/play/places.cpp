@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/side_file_names.h"
+#include "play/image/image_files.h"
 #include "play/windows_names.h"
 
 namespace swf::play {
@@ -47,6 +48,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::optional<std::string> RealPath(const std::string& path) {
+  // An image holds no links: a name in it is its own real path.
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    if (!place->tree->Stat(place->inside)) return std::nullopt;
+    const std::string root = path.substr(0, path.size() - place->inside.size());
+    return place->inside.empty() ? path : root + place->inside;
+  }
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return std::nullopt;
   std::string result(real);
@@ -149,6 +156,7 @@ std::optional<std::string> Places::MirrorOf(std::string_view path) const {
 }
 
 bool UserMayWrite(const std::string& path) {
+  if (InImage(path)) return false;  // an image is read-only by nature
   struct stat info {};
   std::string at = path;
   if (stat(at.c_str(), &info) != 0) {
@@ -273,6 +281,14 @@ bool WritableName(std::string_view name) {
 }
 
 bool HoldsWritableContent(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    const std::optional<Tree::Entry> entry = place->tree->Stat(place->inside);
+    if (!entry) return true;  // nothing there yet
+    if (entry->kind != Tree::Kind::kFile) return false;
+    std::string error;
+    const std::optional<std::string> first = place->tree->Read(place->inside, 0, 1, error);
+    return entry->size == 0 || (first && *first == "&");
+  }
   // Non-blocking, so that a pipe put in the file's place cannot hold the server.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {

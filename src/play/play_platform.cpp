@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bridge/code_page.h"
+#include "play/image/image_files.h"
 #include "play/setup.h"
 
 namespace swf::play {
@@ -16,6 +17,7 @@ bool Exists(const std::string& path) {
 }
 
 bool IsDirectory(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -61,6 +63,16 @@ void CheckExecWrite(const Places& places, const std::string& path) {
 
 }  // namespace
 
+std::string ReadFileOrImage(Platform& system, const std::string& path) {
+  const std::optional<ImagePlace> place = InImage(path);
+  if (!place) return system.ReadFile(path);
+  if (!ImageIsFile(*place)) throw Failure::File(2);
+  std::string error;
+  std::optional<std::string> bytes = ImageReadFile(*place, error);
+  if (!bytes) throw Failure::File(1117);  // ERROR_IO_DEVICE: the image is damaged there
+  return std::move(*bytes);
+}
+
 std::string PlayPlatform::NativeFileName(const std::string& name) { return WithSlashes(name); }
 
 std::string PlayPlatform::FileText(const std::string& argument) {
@@ -83,13 +95,16 @@ std::optional<std::string> PlayPlatform::ShadowedOriginal(const std::string& pat
 
 bool PlayPlatform::FileExists(const std::string& path) {
   const std::string target = ExecTarget(places_, path);
-  if (const auto original = ShadowedOriginal(target)) return system_.FileExists(*original);
+  if (const auto original = ShadowedOriginal(target)) {
+    if (const std::optional<ImagePlace> place = InImage(*original)) return ImageIsFile(*place);
+    return system_.FileExists(*original);
+  }
   return system_.FileExists(target);
 }
 
 std::string PlayPlatform::ReadFile(const std::string& path) {
   const std::string target = ExecTarget(places_, path);
-  if (const auto original = ShadowedOriginal(target)) return system_.ReadFile(*original);
+  if (const auto original = ShadowedOriginal(target)) return ReadFileOrImage(system_, *original);
   return system_.ReadFile(target);
 }
 

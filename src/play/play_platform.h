@@ -15,6 +15,10 @@ namespace swf::play {
 // captured instead of shown. Files go through the system's platform; in a mirror, a file not yet
 // written there is read from the movie's own copy, so the first write starts from it. A lock or
 // write of a file no exec may write (ExecWriteFor) throws the helper's Failure instead.
+// The file at `path` read through `system`, or from the attached image it lies in (image_files.h);
+// the helper's failure when it is missing or cannot be read.
+std::string ReadFileOrImage(Platform& system, const std::string& path);
+
 class PlayPlatform : public Platform {
  public:
   PlayPlatform(Platform& system, const Places& places, std::vector<std::string> args,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "play/image/image_files.h"
+
 namespace swf::play {
 namespace {
 
@@ -37,7 +39,11 @@ std::optional<std::string> DecodeSegment(std::string_view segment) {
 std::optional<std::string> ServableFile(const std::string& path, const std::string& real_dir,
                                         bool beside) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    if (!ImageIsFile(*place)) return std::nullopt;
+  } else if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
   const std::optional<std::string> real = RealPath(path);
   if (!real) return std::nullopt;
   if (beside ? FolderOf(*real) != real_dir : !IsUnder(*real, real_dir)) return std::nullopt;

@@ -470,7 +470,7 @@ Answer PlayServer::Impl::Folder(Call& call) {
   if (!path) return Text(404, "Nicht gefunden");
   std::string content;
   try {
-    content = system.ReadFile(*path);
+    content = ReadFileOrImage(system, *path);  // a file of an image too
   } catch (const Failure&) {
     return Text(404, "Nicht gefunden");
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/code_page.h"
+#include "play/image/image_files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +26,15 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
 }
 
 bool IsFolder(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool Exists(const std::string& path) {
+  if (const std::optional<ImagePlace> place = InImage(path)) {
+    return place->tree->Stat(place->inside).has_value();
+  }
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
 }
@@ -40,6 +45,13 @@ std::optional<std::string> MatchInFolder(const std::string& folder, std::string_
   if (Exists(folder + "/" + std::string(part))) return std::string(part);
   const std::string wanted = FoldCase(part);
   std::optional<std::string> best;
+  if (const std::optional<ImagePlace> place = InImage(folder)) {
+    for (std::string& name : place->tree->List(place->inside)) {
+      if (name.starts_with('.') || FoldCase(name) != wanted) continue;
+      if (!best || name < *best) best = std::move(name);
+    }
+    return best;
+  }
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();

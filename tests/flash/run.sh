@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Flash runtime tests: installs what they need when missing, then runs flash_test.mjs (files
-# written by swfhelper, loaded by the runtime), play_test.mjs (swfhelper-play's page) and
+# written by swfhelper, loaded by the runtime), play_test.mjs (swfhelper-play's page),
+# play_image_test.mjs (swfhelper-play on disc images and archives) and
 # web_test.mjs (swfhelper-web on a static site; SWFHELPER_WEB_DIR, default build/web/src/web).
 #
 #   SWFHELPER_EXE       the helper (default: build/dev/swfhelper under the repository root)
@@ -110,6 +111,8 @@ echo "== swfhelper-play: movies in its page, driven as a person would"
 run_part 420 play_test.mjs
 echo "== swfhelper-play: what a movie may open (getURL)"
 run_part 300 play_links_test.mjs
+echo "== swfhelper-play: the same game from a folder, ISO, BIN/CUE, zip and 7z"
+run_part 600 play_image_test.mjs
 echo "== swfhelper-web: movies on a static site, the helper in the browser"
 run_part 600 web_test.mjs
 echo "$passed passed, $failed failed"
