@@ -1,6 +1,7 @@
-// swfhelper-play under test: starts the program on a movie, opens its page in headless Chromium
-// and drives the movie as a person would (clicks and typing at stage coordinates), reading what
-// happened from the page's record (window.swfhelperPlay.events).
+// swfhelper-play under test: starts the program on a movie, opens its page in the browser
+// (harness.mjs: headless Chromium or Firefox) and drives the movie as a person would (clicks and
+// typing at stage coordinates), reading what happened from the page's record
+// (window.swfhelperPlay.events).
 
 import { spawn } from "node:child_process";
 
@@ -94,6 +95,7 @@ export async function openPlayPage(
 // The value of a JavaScript expression in the page, evaluated without a user gesture.
 const cdpSessions = new WeakMap();
 export async function pageValue(page, expression) {
+  if (page.valueWithoutGesture) return page.valueWithoutGesture(expression); // Firefox
   let cdp = cdpSessions.get(page);
   if (!cdp) {
     cdp = await page.context().newCDPSession(page);
@@ -161,7 +163,9 @@ export async function clickStage(page, session, x, y, options = {}) {
 
 // Types text into the focused field of the movie, key by key. Characters the driver's keyboard
 // lacks (umlauts) are sent as key events carrying that character, as a German keyboard sends them.
+// (In Firefox, WebDriver BiDi's key actions carry any character as they are.)
 export async function typeText(page, text) {
+  if (page.valueWithoutGesture) return page.keyboard.type(text);
   const cdp = await page.context().newCDPSession(page);
   try {
     for (const ch of text) {
