@@ -105,7 +105,9 @@ class FirefoxContext {
 
   async newPage() {
     const page = await this.browser.newPage();
-    return strict(new FirefoxPage(this, page), "page");
+    const wrapped = new FirefoxPage(this, page);
+    this.front = wrapped; // a new tab comes to the front
+    return strict(wrapped, "page");
   }
 
   pages() {
@@ -145,14 +147,22 @@ class FirefoxPage {
     this._context = context;
     this.raw = page;
     this.timeoutMs = 30_000;
-    this.keyboard = strict(new Keyboard(page), "keyboard");
-    this.mouse = strict(new Mouse(page), "mouse");
+    this.keyboard = strict(new Keyboard(this), "keyboard");
+    this.mouse = strict(new Mouse(this), "mouse");
     FirefoxPage.open.add(this);
     page.once("close", () => FirefoxPage.open.delete(this));
   }
 
   context() {
     return this._context;
+  }
+
+  // Firefox sends keys only to the tab in front (playwright's Chromium treats every page as
+  // focused): a page gets clicks and keys as a person gives them, in front.
+  async toFront() {
+    if (this._context.front === this) return;
+    await this.raw.bringToFront();
+    this._context.front = this;
   }
 
   // For harness.mjs: an expression's value without a user gesture.
@@ -500,11 +510,13 @@ class Locator {
 
 class Keyboard {
   constructor(page) {
-    this.raw = page;
+    this.page = page;
+    this.raw = page.raw;
   }
 
   // "Control+A", "Shift+End": modifiers held while the last key is pressed.
   async press(keys, { delay } = {}) {
+    await this.page.toFront();
     const parts = keys.length > 1 ? keys.split("+") : [keys];
     const key = parts.pop();
     for (const m of parts) await this.raw.keyboard.down(m);
@@ -512,49 +524,60 @@ class Keyboard {
     for (const m of parts.reverse()) await this.raw.keyboard.up(m);
   }
 
-  down(key) {
+  async down(key) {
+    await this.page.toFront();
     return this.raw.keyboard.down(key);
   }
 
-  up(key) {
+  async up(key) {
+    await this.page.toFront();
     return this.raw.keyboard.up(key);
   }
 
-  type(text, { delay } = {}) {
+  async type(text, { delay } = {}) {
+    await this.page.toFront();
     return this.raw.keyboard.type(text, { delay });
   }
 
   async insertText(text) {
+    await this.page.toFront();
     for (const ch of text) await this.raw.keyboard.sendCharacter(ch);
   }
 }
 
 class Mouse {
   constructor(page) {
-    this.raw = page;
+    this.page = page;
+    this.raw = page.raw;
   }
 
-  click(x, y, { button = "left", clickCount = 1, delay } = {}) {
+  async click(x, y, { button = "left", clickCount = 1, delay } = {}) {
+    await this.page.toFront();
     return this.raw.mouse.click(x, y, { button, count: clickCount, delay });
   }
 
-  dblclick(x, y, { button = "left", delay } = {}) {
+  async dblclick(x, y, { button = "left", delay } = {}) {
+    await this.page.toFront();
     return this.raw.mouse.click(x, y, { button, count: 2, delay });
   }
 
-  move(x, y, { steps = 1 } = {}) {
+  async move(x, y, { steps = 1 } = {}) {
+    await this.page.toFront();
     return this.raw.mouse.move(x, y, { steps });
   }
 
-  down({ button = "left", clickCount = 1 } = {}) {
+  async down({ button = "left", clickCount = 1 } = {}) {
+    await this.page.toFront();
     return this.raw.mouse.down({ button, clickCount });
   }
 
-  up({ button = "left", clickCount = 1 } = {}) {
+  async up({ button = "left", clickCount = 1 } = {}) {
+    await this.page.toFront();
     return this.raw.mouse.up({ button, clickCount });
   }
 
-  wheel(deltaX, deltaY) {
+  async wheel(deltaX, deltaY) {
+    await this.page.toFront();
     return this.raw.mouse.wheel({ deltaX, deltaY });
   }
 }

@@ -64,19 +64,27 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
 }
 
 // Opens the program's page; resolves once the movie is loaded in the runtime. renderer: a
-// runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL).
+// runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL);
+// languages: what the browser reports as navigator.languages.
 // Nothing here acts as a user gesture (page.evaluate would: the browser would then allow full
 // screen without a click), so the page sees only the clicks and keys a test sends.
 export async function openPlayPage(
   browser,
   url,
-  { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null } = {},
+  { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null, languages = null } = {},
 ) {
   const page = await browser.context.newPage();
   if (renderer) {
     await page.addInitScript((r) => {
       window.RufflePlayer = { config: { preferredRenderer: r } };
     }, renderer);
+  }
+  if (languages) {
+    // The languages the browser reports (as WebKitGTK in the C locale reports ["C"]).
+    await page.addInitScript((list) => {
+      Object.defineProperty(Navigator.prototype, "languages", { get: () => list, configurable: true });
+      Object.defineProperty(Navigator.prototype, "language", { get: () => list[0], configurable: true });
+    }, languages);
   }
   const consoleLines = [];
   page.on("console", (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
