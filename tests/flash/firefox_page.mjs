@@ -6,6 +6,7 @@
 // evaluate(fn, arg), waitForFunction(fn, arg, {timeout}), addInitScript(fn | string, arg),
 // setViewportSize, setDefaultTimeout, screenshot, on/off/once("console" | "pageerror" | ...),
 // waitForEvent("load" | "download" | another page event), click(selector),
+// waitForSelector, textContent, innerText, getAttribute, isVisible, isHidden (by selector),
 // setInputFiles(selector, path), keyboard.{press,down,up,type,insertText},
 // mouse.{click,dblclick,move,down,up,wheel}, context().newPage(), and locators:
 // locator(css) / getByRole(role, {name, exact}) with first, last, nth, locator, count,
@@ -207,8 +208,25 @@ class FirefoxPage {
     return this.raw.goto(url, { timeout: timeout ?? this.timeoutMs, waitUntil: "load" });
   }
 
-  reload({ timeout } = {}) {
-    return this.raw.reload({ timeout: timeout ?? this.timeoutMs, waitUntil: "load" });
+  // BiDi's own reload, answered once the new document has loaded: puppeteer's reload was seen to
+  // resolve while the old document was still there.
+  async reload({ timeout } = {}) {
+    const limit = timeout ?? this.timeoutMs;
+    let timer;
+    try {
+      await Promise.race([
+        this.raw.browser().connection.send(
+          "browsingContext.reload",
+          { context: this.raw.mainFrame()._id, wait: "complete" },
+          limit,
+        ),
+        new Promise((resolve, reject) => {
+          timer = setTimeout(() => reject(new Error(`reload not complete within ${limit} ms`)), limit);
+        }),
+      ]);
+    } finally {
+      clearTimeout(timer);
+    }
   }
 
   url() {
@@ -264,6 +282,31 @@ class FirefoxPage {
 
   click(selector, options) {
     return this.locator(selector).click(options);
+  }
+
+  // The selector forms of the locator calls (the first element, as playwright's).
+  waitForSelector(selector, { state = "visible", timeout } = {}) {
+    return this.locator(selector).first().waitFor({ state, timeout });
+  }
+
+  textContent(selector, options) {
+    return this.locator(selector).first().textContent(options);
+  }
+
+  innerText(selector, options) {
+    return this.locator(selector).first().innerText(options);
+  }
+
+  getAttribute(selector, name, options) {
+    return this.locator(selector).first().getAttribute(name, options);
+  }
+
+  isVisible(selector) {
+    return this.locator(selector).first().isVisible();
+  }
+
+  isHidden(selector) {
+    return this.locator(selector).first().isHidden();
   }
 
   async setInputFiles(selector, files) {

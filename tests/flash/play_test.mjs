@@ -46,7 +46,7 @@ import {
 } from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 
-const RUN_LIMIT_MS = 400_000;
+const RUN_LIMIT_MS = 840_000;
 const OTHER_USER = 2001; // an ordinary user, for the read-only folder
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");

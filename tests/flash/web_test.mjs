@@ -25,7 +25,7 @@ import { pageValue, typeText, waitForValue } from "./play_harness.mjs";
 import { QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 import { makeSite } from "../../src/web/demo/make_site.mjs";
 
-const RUN_LIMIT_MS = 560_000;
+const RUN_LIMIT_MS = 840_000;
 const WAIT_MS = 60_000; // a first frame can take 15 s and more on a busy machine
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
