@@ -14,6 +14,8 @@
 //     innerText, textContent, getAttribute, isVisible, isHidden, waitFor, click.
 // What only Chromium has (context.newCDPSession) goes through play_harness.mjs: pageValue (a
 // value without a user gesture) and typeText (keys carrying any character) work in both.
+// page.evaluate counts as a user gesture in both engines. In Firefox a page's mouse and keyboard
+// input first brings its tab to the front (Firefox gives keys to the front tab only).
 
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
