@@ -5,8 +5,8 @@
 # 32-bit) and tests the 64-bit one under Wine on a virtual X display (boxes are photographed into
 # build/mingw64/artifacts), builds the release packages twice and compares them (and checks the
 # .deb with lintian), builds swfhelper-web twice and compares it, has a Flash runtime load the
-# files the program writes and play movies in swfhelper-play's and swfhelper-web's pages, and
-# checks formatting.
+# files the program writes and play movies in swfhelper-play's and swfhelper-web's pages, in
+# headless Chromium and in Firefox ESR (tests/flash/run.sh), and checks formatting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

@@ -12,11 +12,13 @@
 namespace swf::play {
 
 // Headers every answer carries: nothing is cached (a list changes under the movie), no type is
-// guessed, no address goes to another site, and no other site may embed what it serves.
+// guessed, no address goes to another site, and no other site may embed what it serves. The
+// referrer policy is "same-origin", not "no-referrer": under "no-referrer" Firefox sends
+// "Origin: null" with the page's closing beacon, which the server must refuse.
 inline constexpr std::pair<const char*, const char*> kCommonHeaders[] = {
     {"Cache-Control", "no-store"},
     {"X-Content-Type-Options", "nosniff"},
-    {"Referrer-Policy", "no-referrer"},
+    {"Referrer-Policy", "same-origin"},
     {"Cross-Origin-Resource-Policy", "same-origin"},
 };
 

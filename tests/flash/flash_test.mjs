@@ -17,7 +17,7 @@ import { fileURLToPath } from "node:url";
 import { launchBrowser, openPage, startServer } from "./harness.mjs";
 import { makeMovie } from "./make_swf.mjs";
 
-const RUN_LIMIT_MS = 100_000;
+const RUN_LIMIT_MS = 240_000;
 const PROGRAM_LIMIT_MS = 10_000;
 
 // Names the runtime or the movie itself puts on _level0; they are not from the data file.

@@ -1,5 +1,21 @@
-// Loopback HTTP server, headless Chromium and the host page that runs one movie in the Flash
-// runtime and collects what the movie reports through fscommand.
+// Loopback HTTP server, the browser (headless Chromium or Firefox ESR) and the host page that runs
+// one movie in the Flash runtime and collects what the movie reports through fscommand.
+//
+// One engine switch for every test file: SWFHELPER_BROWSER=chromium (default) or firefox.
+// launchBrowser() gives { engine, context, close } for either; a test takes its pages from
+// browser.context.newPage() (or page.context().newPage()) and uses playwright's page API:
+// Chromium runs under playwright itself, Firefox under puppeteer-core (WebDriver BiDi) behind
+// an adapter with the same calls (firefox_page.mjs lists them; any other call fails there with
+// "... is not available in Firefox"). In particular:
+//   page: goto, reload, close, url, title, evaluate, waitForFunction, addInitScript,
+//     setViewportSize, setDefaultTimeout, screenshot, on("console"|"pageerror"), click,
+//     setInputFiles, waitForEvent("load"|"download"), keyboard.press/type, mouse.click/move/...
+//   locators: locator(css) and getByRole(role, {name}) with first/last/nth, count, boundingBox,
+//     innerText, textContent, getAttribute, isVisible, isHidden, waitFor, click.
+// What only Chromium has (context.newCDPSession) goes through play_harness.mjs: pageValue (a
+// value without a user gesture) and typeText (keys carrying any character) work in both.
+// page.evaluate counts as a user gesture in both engines. In Firefox a page's mouse and keyboard
+// input first brings its tab to the front (Firefox gives keys to the front tab only).
 
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -129,8 +145,18 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
-// One Chromium with a fresh profile directory; close() removes the directory again.
-export async function launchBrowser({ executablePath = "/usr/bin/chromium", timeoutMs = 30000 } = {}) {
+export const ENGINE = process.env.SWFHELPER_BROWSER || "chromium";
+if (!["chromium", "firefox"].includes(ENGINE))
+  throw new Error(`SWFHELPER_BROWSER=${ENGINE}: "chromium" or "firefox"`);
+
+// The browser the tests run in (SWFHELPER_BROWSER), with a fresh profile directory that close()
+// removes again. executablePath is Chromium's; Firefox's comes from FIREFOX
+// (default /usr/bin/firefox-esr).
+export async function launchBrowser({ executablePath = "/usr/bin/chromium", timeoutMs = 60000 } = {}) {
+  if (ENGINE === "firefox") {
+    const { launchFirefox } = await import("./firefox_page.mjs");
+    return launchFirefox({ executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", timeoutMs });
+  }
   const { chromium } = await import("playwright-core");
   const profile = mkdtempSync(join(tmpdir(), "swfhelper-flash-profile-"));
   let context;
@@ -148,6 +174,7 @@ export async function launchBrowser({ executablePath = "/usr/bin/chromium", time
     throw e;
   }
   return {
+    engine: "chromium",
     context,
     close: async () => {
       try {

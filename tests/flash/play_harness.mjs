@@ -1,6 +1,7 @@
-// swfhelper-play under test: starts the program on a movie, opens its page in headless Chromium
-// and drives the movie as a person would (clicks and typing at stage coordinates), reading what
-// happened from the page's record (window.swfhelperPlay.events).
+// swfhelper-play under test: starts the program on a movie, opens its page in the browser
+// (harness.mjs: headless Chromium or Firefox) and drives the movie as a person would (clicks and
+// typing at stage coordinates), reading what happened from the page's record
+// (window.swfhelperPlay.events).
 
 import { spawn } from "node:child_process";
 
@@ -63,19 +64,27 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
 }
 
 // Opens the program's page; resolves once the movie is loaded in the runtime. renderer: a
-// runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL).
+// runtime renderer to prefer (headless Chromium draws "canvas" much faster than WebGL);
+// languages: what the browser reports as navigator.languages.
 // Nothing here acts as a user gesture (page.evaluate would: the browser would then allow full
 // screen without a click), so the page sees only the clicks and keys a test sends.
 export async function openPlayPage(
   browser,
   url,
-  { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null } = {},
+  { timeoutMs = 30000, viewport = { width: 800, height: 600 }, renderer = null, languages = null } = {},
 ) {
   const page = await browser.context.newPage();
   if (renderer) {
     await page.addInitScript((r) => {
       window.RufflePlayer = { config: { preferredRenderer: r } };
     }, renderer);
+  }
+  if (languages) {
+    // The languages the browser reports (as WebKitGTK in the C locale reports ["C"]).
+    await page.addInitScript((list) => {
+      Object.defineProperty(Navigator.prototype, "languages", { get: () => list, configurable: true });
+      Object.defineProperty(Navigator.prototype, "language", { get: () => list[0], configurable: true });
+    }, languages);
   }
   const consoleLines = [];
   page.on("console", (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
@@ -94,6 +103,7 @@ export async function openPlayPage(
 // The value of a JavaScript expression in the page, evaluated without a user gesture.
 const cdpSessions = new WeakMap();
 export async function pageValue(page, expression) {
+  if (page.valueWithoutGesture) return page.valueWithoutGesture(expression); // Firefox
   let cdp = cdpSessions.get(page);
   if (!cdp) {
     cdp = await page.context().newCDPSession(page);
@@ -161,7 +171,9 @@ export async function clickStage(page, session, x, y, options = {}) {
 
 // Types text into the focused field of the movie, key by key. Characters the driver's keyboard
 // lacks (umlauts) are sent as key events carrying that character, as a German keyboard sends them.
+// (In Firefox, WebDriver BiDi's key actions carry any character as they are.)
 export async function typeText(page, text) {
+  if (page.valueWithoutGesture) return page.keyboard.type(text);
   const cdp = await page.context().newCDPSession(page);
   try {
     for (const ch of text) {

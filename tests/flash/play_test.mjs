@@ -46,7 +46,7 @@ import {
 } from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 
-const RUN_LIMIT_MS = 400_000;
+const RUN_LIMIT_MS = 840_000;
 const OTHER_USER = 2001; // an ordinary user, for the read-only folder
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -666,26 +666,21 @@ async function policyCase(work) {
     await waitForEvent(page, { type: "fscommand", command: "gesendet" });
     expectEqual(problems, "script run by the movie", show(await events(page, { type: "script ran" })), "[]");
     expectEqual(problems, "title", await page.title(), "film.swf");
-    // The page's own origin with the page's cookie, as a link in a movie would open it.
+    // The page's own origin with the page's cookie, as a link in a movie would open it. Its
+    // inline script would run during parsing, before the load event goto waits for, and would
+    // change the title at once.
     writeFileSync(
       join(dir, "seite.html"),
       `<!doctype html><title>seite</title><script>
+document.title = "Skript lief";
 fetch("/exec", { method: "POST", body: new URLSearchParams({ line: "swfhelper.exe\\ths_reset\\t/boese.txt" }) })
   .then((r) => { document.title = "exec " + r.status; }, () => { document.title = "exec refused"; });
 </script>`,
     );
     const other = await page.context().newPage();
-    const blocked = new Promise((resolve) =>
-      other.on("console", (m) => /sandboxed|allow-scripts/.test(m.text()) && resolve(m.text())),
-    );
     try {
       await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
-      const said = await Promise.race([
-        blocked,
-        new Promise((resolve) => setTimeout(() => resolve("no word of a sandbox within 30 s"), 30_000)),
-      ]);
-      if (!/sandboxed|allow-scripts/.test(said)) problems.push(`the folder's page: ${said}`);
-      expectEqual(problems, "the folder's page's title", await other.title(), "seite");
+      expectEqual(problems, "the folder's page's title (its script did not run)", await other.title(), "seite");
     } finally {
       await other.close();
     }
@@ -777,6 +772,30 @@ async function launchCase(work) {
     child.kill("SIGKILL");
   }
   if (problems.length) problems.push(`program output:\n${output}`);
+  return problems;
+}
+
+// A browser that reports a language tag the runtime cannot read ("C": WebKitGTK browsers started
+// in the C locale): the page still plays the movie and carries out its exec.
+async function languageCase(work) {
+  const problems = [];
+  mkdirSync(join(work, "Q"));
+  const movie = join(work, "Q", "film.swf");
+  writeFileSync(movie, makeExecMovie({ version: 8, auto: true, sends: [["swfhelper.exe\ths_reset\t\\liste.txt"]] }));
+  const program = await startPlay({ exe: playExe, runtime, movie });
+  try {
+    const { page } = await openPlayPage(browser, program.url, { renderer: "canvas", languages: ["C"] });
+    try {
+      const exec = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
+      expectEqual(problems, "exec", exec.answer?.exitCode, 0);
+      const [shown] = await events(page, { type: "languages" });
+      expectEqual(problems, "languages shown to the runtime", show(shown?.languages), show(["en-US"]));
+    } finally {
+      await page.close().catch(() => {});
+    }
+  } finally {
+    await program.stop();
+  }
   return problems;
 }
 
@@ -1153,6 +1172,10 @@ async function main() {
     await check(
       "opened as the program opens the browser: its launch file (mode 600) signs the page in, the token leaves the address, a reload stays signed in, the file goes with the program",
       () => launchCase(caseDir("launch")),
+    );
+    await check(
+      'a browser reporting the language "C" (WebKitGTK in the C locale): the movie plays, its exec runs',
+      () => languageCase(caseDir("language")),
     );
     await check(
       "the last page closed: the program ends by itself and says why",

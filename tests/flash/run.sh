@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Flash runtime tests: installs what they need when missing, then runs flash_test.mjs (files
-# written by swfhelper, loaded by the runtime), play_test.mjs (swfhelper-play's page),
-# play_image_test.mjs (swfhelper-play on disc images and archives) and
-# web_test.mjs (swfhelper-web on a static site; SWFHELPER_WEB_DIR, default build/web/src/web).
+# Flash runtime tests: installs what they need when missing, then runs, in each browser engine,
+# flash_test.mjs (files written by swfhelper, loaded by the runtime), play_test.mjs
+# (swfhelper-play's page), play_links_test.mjs (what a movie's getURL may open),
+# play_image_test.mjs (swfhelper-play on disc images and archives) and web_test.mjs
+# (swfhelper-web on a static site; SWFHELPER_WEB_DIR, default build/web/src/web). The engines:
+# Chromium (driven by playwright-core) and Firefox ESR, Debian's default browser (driven by
+# puppeteer-core over WebDriver BiDi); both from Debian's packages, no browser is ever downloaded.
 #
 #   SWFHELPER_EXE       the helper (default: build/dev/swfhelper under the repository root)
 #   SWFHELPER_PLAY_EXE  swfhelper-play (default: src/play/swfhelper-play in the helper's build)
-#   CHROMIUM            the browser (default: /usr/bin/chromium, installed with apt-get when missing)
+#   SWFHELPER_BROWSERS  the engines to run in (default: "chromium firefox")
+#   CHROMIUM            Chromium (default: /usr/bin/chromium, installed with apt-get when missing)
+#   FIREFOX             Firefox (default: /usr/bin/firefox-esr, installed with apt-get when missing)
 #
-# Exits non-zero on any failure; the last line of the output is "N passed, N failed" (both
-# tests together).
+# Exits non-zero on any failure; prints each engine's totals, and the last line of the output is
+# "N passed, N failed" (all suites in all engines together).
 set -u
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -40,13 +45,29 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   apt_install nodejs npm
 fi
 
-# Chromium from the system's packages; the test never lets playwright fetch a browser.
-chromium="${CHROMIUM:-/usr/bin/chromium}"
-if [ ! -x "$chromium" ]; then
-  apt_install chromium
-  [ -x "$chromium" ] || fail_setup "no browser at $chromium"
-fi
-export CHROMIUM="$chromium"
+# The browsers from the system's packages; the tests never let a driver fetch a browser.
+engines="${SWFHELPER_BROWSERS:-chromium firefox}"
+for engine in $engines; do
+  case "$engine" in
+    chromium)
+      chromium="${CHROMIUM:-/usr/bin/chromium}"
+      if [ ! -x "$chromium" ]; then
+        apt_install chromium
+        [ -x "$chromium" ] || fail_setup "no browser at $chromium"
+      fi
+      export CHROMIUM="$chromium"
+      ;;
+    firefox)
+      firefox="${FIREFOX:-/usr/bin/firefox-esr}"
+      if [ ! -x "$firefox" ]; then
+        apt_install firefox-esr
+        [ -x "$firefox" ] || fail_setup "no browser at $firefox"
+      fi
+      export FIREFOX="$firefox"
+      ;;
+    *) fail_setup "SWFHELPER_BROWSERS: unknown engine $engine (chromium, firefox)" ;;
+  esac
+done
 
 # The runtime and the browser driver, at the versions pinned in package.json.
 pinned_ok() {
@@ -59,7 +80,7 @@ pinned_ok() {
     }' 2>/dev/null)
 }
 if ! pinned_ok; then
-  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 timeout 300 \
+  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 timeout 300 \
     npm install --no-audit --no-fund --ignore-scripts --no-save >/dev/null) || fail_setup "npm install"
   pinned_ok || fail_setup "node_modules does not hold the versions in package.json"
 fi
@@ -79,7 +100,7 @@ fi
 [ -x "$play_exe" ] || fail_setup "no swfhelper-play at $play_exe (build the target swfhelper-play, or set SWFHELPER_PLAY_EXE)"
 
 cd "$here" || fail_setup "cd $here"
-export SWFHELPER_EXE="$exe" SWFHELPER_PLAY_EXE="$play_exe" PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+export SWFHELPER_EXE="$exe" SWFHELPER_PLAY_EXE="$play_exe" PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
 passed=0
 failed=0
 status=0
@@ -105,15 +126,22 @@ run_part() {
   fi
 }
 
-echo "== files written by swfhelper, loaded by the runtime"
-run_part 150 flash_test.mjs
-echo "== swfhelper-play: movies in its page, driven as a person would"
-run_part 420 play_test.mjs
-echo "== swfhelper-play: what a movie may open (getURL)"
-run_part 300 play_links_test.mjs
-echo "== swfhelper-play: the same game from a folder, ISO, BIN/CUE, zip and 7z"
-run_part 600 play_image_test.mjs
-echo "== swfhelper-web: movies on a static site, the helper in the browser"
-run_part 600 web_test.mjs
+for engine in $engines; do
+  export SWFHELPER_BROWSER="$engine"
+  engine_start=$SECONDS
+  before_passed=$passed
+  before_failed=$failed
+  echo "== $engine: files written by swfhelper, loaded by the runtime"
+  run_part 300 flash_test.mjs
+  echo "== $engine: swfhelper-play: movies in its page, driven as a person would"
+  run_part 900 play_test.mjs
+  echo "== $engine: swfhelper-play: what a movie may open (getURL)"
+  run_part 600 play_links_test.mjs
+  echo "== $engine: swfhelper-play: the same game from a folder, ISO, BIN/CUE, zip and 7z"
+  run_part 900 play_image_test.mjs
+  echo "== $engine: swfhelper-web: movies on a static site, the helper in the browser"
+  run_part 900 web_test.mjs
+  echo "$engine: $((passed - before_passed)) passed, $((failed - before_failed)) failed ($((SECONDS - engine_start)) s)"
+done
 echo "$passed passed, $failed failed"
 exit "$status"

@@ -25,7 +25,7 @@ import { pageValue, typeText, waitForValue } from "./play_harness.mjs";
 import { QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
 import { indexSite, makeSite } from "../../src/web/demo/make_site.mjs";
 
-const RUN_LIMIT_MS = 560_000;
+const RUN_LIMIT_MS = 840_000;
 const WAIT_MS = 60_000; // a first frame can take 15 s and more on a busy machine
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -166,13 +166,20 @@ async function waitForEvents(page, test, count, what) {
 
 const isCommand = (name) => (e) => e.type === "fscommand" && e.command === name;
 
-async function openPage(browser, url) {
+// languages: what the browser reports as navigator.languages.
+async function openPage(browser, url, { languages = null } = {}) {
   const page = await browser.context.newPage();
   // Headless Chromium draws with "canvas" much faster than with WebGL (and the runtime then shows
   // no note about hardware acceleration over the movie).
   await page.addInitScript(() => {
     window.RufflePlayer = { config: { preferredRenderer: "canvas" } };
   });
+  if (languages) {
+    await page.addInitScript((list) => {
+      Object.defineProperty(Navigator.prototype, "languages", { get: () => list, configurable: true });
+      Object.defineProperty(Navigator.prototype, "language", { get: () => list[0], configurable: true });
+    }, languages);
+  }
   const consoleLines = [];
   page.on("console", (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
   page.on("pageerror", (e) => consoleLines.push(`pageerror: ${e.message}`));
@@ -227,11 +234,11 @@ const inFolder = (folder, name) => (folder ? `/${folder}/${name}` : `/${name}`);
 
 // An exec movie in its own folder of the site, on a page of its own; resolves once its first
 // frame ran.
-async function openMovie(browser, server, site, { folder, version, sends, rounds, loads, repeat, pageOptions }) {
+async function openMovie(browser, server, site, { folder, version, sends, rounds, loads, repeat, pageOptions, languages }) {
   mkdirSync(join(site, folder), { recursive: true });
   writeFileSync(join(site, folder, "film.swf"), makeExecMovie({ version, sends, rounds, loads, repeat }));
   writeFileSync(join(site, folder, "seite.html"), scriptPage(inFolder(folder, "film.swf"), pageOptions));
-  const page = await openPage(browser, `${server.base}${inFolder(folder, "seite.html")}`);
+  const page = await openPage(browser, `${server.base}${inFolder(folder, "seite.html")}`, { languages });
   try {
     await waitForEvents(page, isCommand("start"), 1, "the movie's first frame");
   } catch (e) {
@@ -388,6 +395,28 @@ async function shippedCase({ browser, server, site }) {
     expectEqual(problems, "shipped entry kept", `${list.get("n1")} ${list.get("p1")}`, "Alt 900");
     expectEqual(problems, "new entry below it", `${list.get("n2")} ${list.get("p2")}`, "Neu 100");
     expectEqual(problems, "site's file untouched", readFileSync(join(site, folder, "liste.txt")), shipped);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// A browser that reports a language tag the runtime cannot read ("C": WebKitGTK browsers started
+// in the C locale): the page's player still starts, its exec is carried out.
+async function languageCase({ browser, server, site }) {
+  const problems = [];
+  const page = await openMovie(browser, server, site, {
+    folder: "Sprache",
+    version: 8,
+    sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5"]],
+    languages: ["C"],
+  });
+  try {
+    const [answer] = await runRound(page, 1);
+    expectEqual(problems, "exec", answer?.exit ?? answer?.error ?? null, 0);
+    expectEqual(problems, "the entry stored", (await readStored(page, "/Sprache/liste.txt"))?.length > 0, true);
+    const [shown] = await webEvents(page, (e) => e.type === "languages");
+    expectEqual(problems, "languages shown to the runtime", JSON.stringify(shown?.languages), JSON.stringify(["en-US"]));
   } finally {
     await page.close().catch(() => {});
   }
@@ -576,6 +605,7 @@ async function main() {
     );
     await check("bad points, a list name leaving the folder: German boxes, nothing changed; another program and a batch file not run", () => refusedCase(env));
     await check("a list the site ships: its entries kept, the new one below", () => shippedCase(env));
+    await check('a browser reporting the language "C" (WebKitGTK in the C locale): the player starts, its exec runs', () => languageCase(env));
     await check("two tabs entering 20 results each at once: 40 entries", () => twoTabsCase(env));
     await check("the worker passes other requests through unchanged and answers stored files fresh", () => passThroughCase(env));
     await check("a CD folder with HIGHSCORE.TXT and DATEN/FRAGEN.TXT, the movie asking for highscore.txt and Daten/fragen.txt: found through the site's index, the exec starts from the shipped list", () => windowsNamesCase(env));

@@ -188,7 +188,7 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
     EXPECT_EQ(answer.status, c.status) << c.path << answer.body;
     EXPECT_EQ(answer.Header("cache-control"), "no-store") << c.path;
     EXPECT_EQ(answer.Header("x-content-type-options"), "nosniff") << c.path;
-    EXPECT_EQ(answer.Header("referrer-policy"), "no-referrer") << c.path;
+    EXPECT_EQ(answer.Header("referrer-policy"), "same-origin") << c.path;
     if (c.status == 200) {
       if (!c.body.empty()) {
         EXPECT_EQ(answer.body, c.body) << c.path;
