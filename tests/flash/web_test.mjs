@@ -441,6 +441,14 @@ async function passThroughCase({ browser, server, site }) {
     const stored = await pageValue(page, `fetch("/Quiz/gespeichert.txt?z=1").then(async (r) => [r.headers.get("Cache-Control"), await r.text()])`);
     expectEqual(problems, "stored file answered", stored.join(" "), "no-store &x=1");
     expectEqual(problems, "stored file not asked of the server", server.requests.slice(asked).some((r) => r.path === "/Quiz/gespeichert.txt"), false);
+    // What an older version let a movie store in place of a site's file (no variable text) is
+    // not answered: the site's own file is.
+    await pageValue(
+      page,
+      `new Promise((ok, fail) => { const open = indexedDB.open("swfhelper-web", 1); open.onerror = () => fail(open.error); open.onsuccess = () => { const t = open.result.transaction("files", "readwrite"); t.objectStore("files").put({ bytes: new TextEncoder().encode("<b>fremd</b>").buffer, changed: 0 }, "/Quiz/andere.txt"); t.oncomplete = () => ok(true); t.onabort = () => fail(t.error); }; })`,
+    );
+    const shadowed = await pageValue(page, `fetch("/Quiz/andere.txt").then((r) => r.text())`);
+    expectEqual(problems, "a stored file of another kind not answered", shadowed, "&a=1&b=Ä");
   } finally {
     await page.close().catch(() => {});
   }
