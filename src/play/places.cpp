@@ -18,16 +18,6 @@
 namespace swf::play {
 namespace {
 
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  text.remove_prefix(text.size() - end.size());
-  for (size_t i = 0; i < end.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    if (c != end[i]) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> AbsoluteEnv(const char* name) {
   const char* value = getenv(name);
   if (value == nullptr || value[0] != '/') return std::nullopt;
@@ -272,14 +262,6 @@ bool WriteStaysInside(const Places& places, const std::string& path) {
   return true;
 }
 
-bool WritableName(std::string_view name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  for (const std::string_view end : {".swf", ".html", ".htm", ".js", ".exe"}) {
-    if (EndsWithIgnoringAsciiCase(name, end)) return false;
-  }
-  return true;
-}
-
 bool HoldsWritableContent(const std::string& path) {
   if (const std::optional<ImagePlace> place = InImage(path)) {
     const std::optional<Tree::Entry> entry = place->tree->Stat(place->inside);
@@ -297,8 +279,10 @@ bool HoldsWritableContent(const std::string& path) {
   }
   struct stat info {};
   char first = 0;
-  const bool writable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                        (info.st_size == 0 || (pread(fd, &first, 1, 0) == 1 && first == '&'));
+  // The first byte decides (IsVariableText); an empty file has none.
+  const bool writable =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_size == 0 || (pread(fd, &first, 1, 0) == 1 && IsVariableText({&first, 1})));
   close(fd);
   return writable;
 }
@@ -314,14 +298,14 @@ ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
       !WriteStaysInside(places, path)) {
     return ExecWrite::kOutside;
   }
-  if (!WritableName(BaseName(path))) return ExecWrite::kRefused;
+  if (!MayWrite(path, std::nullopt)) return ExecWrite::kRefused;
   // The file the helper would replace: what is at `path` (a link: its target), or in a mirror
   // not written there yet, the movie's own copy.
   struct stat info {};
   const std::optional<std::string> original = places.OriginalOf(path);
   const std::string& replaced = original && lstat(path.c_str(), &info) != 0 ? *original : path;
   if (const std::optional<std::string> real = RealPath(replaced);
-      real && !WritableName(BaseName(*real))) {
+      real && !MayWrite(*real, std::nullopt)) {
     return ExecWrite::kRefused;
   }
   return HoldsWritableContent(replaced) ? ExecWrite::kAllowed : ExecWrite::kRefused;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bridge/list_name.h"
+#include "bridge/write_rule.h"
 
 namespace swf::play {
 
@@ -98,13 +99,9 @@ bool FolderWritable(const std::string& dir);
 // beside-file, to the parent's), and a link at `path` itself resolves there as well.
 bool WriteStaysInside(const Places& places, const std::string& path);
 
-// False for a file name no exec may write, because the browser would load it as the movie, a
-// page, a script or a program: one ending in ".swf", ".html", ".htm", ".js" or ".exe", in any
-// case, also with dots or blanks after it (which Windows and FAT folders drop).
-bool WritableName(std::string_view name);
-
-// True when what is at `path` may be replaced by the helper's text: nothing, an empty file, or
-// variable text (first byte "&"). Anything else (a movie, a picture, what cannot be read) is not.
+// True when what is at `path` may be replaced by the helper's text (IsVariableText in
+// bridge/write_rule.h): nothing, an empty file, or variable text. Anything else (a movie, a
+// picture, a link to nothing, what is no regular file or cannot be read) is not.
 bool HoldsWritableContent(const std::string& path);
 
 // False when the file at `path` exists and the user may not write it: its permission bits leave
@@ -127,9 +124,9 @@ enum class ExecWrite {
 };
 // `path` is the work folder's or, with an in-place mirror, the mirror's (ExecTarget).
 // kOutside unless the name after the work folder passes ListNameAllowed and the write stays
-// inside (WriteStaysInside); kRefused when the name, or the name of the file a link there leads
-// to, is not WritableName, or when the file the helper would replace (in a mirror not yet
-// written there: the movie's own copy) does not HoldsWritableContent.
+// inside (WriteStaysInside); kRefused when the bridges' write rule (MayWrite) refuses the name,
+// the name of the file a link there leads to, or the content of the file the helper would
+// replace (in a mirror not yet written there: the movie's own copy; HoldsWritableContent).
 ExecWrite ExecWriteFor(const Places& places, const std::string& path);
 
 }  // namespace swf::play

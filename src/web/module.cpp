@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/failure.h"
 #include "web/json_text.h"
 #include "web/web_exec.h"
 
@@ -56,15 +57,16 @@ EMSCRIPTEN_KEEPALIVE const char* swfweb_plan(const char* line, const char* folde
 }
 
 // Runs the helper. `content` is the planned file's content (`size` bytes), or missing when
-// `size` is negative. Answers {"exit":0,"box":...,"written":["/quiz/highscore.txt"]}; the
-// written file's new content is at swfweb_output().
+// `size` is negative; `writes_fail` when the storage refused this command's write (the helper
+// then fails as on a full disk). Answers {"exit":0,"box":...,"written":["/quiz/highscore.txt"]};
+// the written file's new content is at swfweb_output().
 EMSCRIPTEN_KEEPALIVE const char* swfweb_run(const char* line, const char* folder,
                                             const char* helper_names, int windows_1252,
-                                            const char* content, int size) {
+                                            const char* content, int size, int writes_fail) {
   std::optional<std::string> file;
   if (size >= 0) file = std::string(content, static_cast<size_t>(size));
-  const swf::web::ExecResult result =
-      swf::web::RunExec(line, Settings(folder, helper_names, windows_1252), file, Today());
+  const swf::web::ExecResult result = swf::web::RunExec(
+      line, Settings(folder, helper_names, windows_1252), file, Today(), writes_fail != 0);
   std::string written = "[";
   output.clear();
   for (const auto& [path, bytes] : result.written) {
@@ -74,6 +76,20 @@ EMSCRIPTEN_KEEPALIVE const char* swfweb_run(const char* line, const char* folder
   }
   answer = "{\"exit\":" + std::to_string(result.exit_code) +
            ",\"box\":" + swf::web::JsonBox(result.box) + ",\"written\":" + written + "]}";
+  return answer.c_str();
+}
+
+// Why a backup's file is not restored: the helper's German message ("Ungültiger Dateiname.",
+// "Dateizugriff verweigert."), or "" when it may be. `content` (`size` bytes) is what the backup
+// brings, `existing` (`existing_size` bytes, missing when negative) what is there now.
+EMSCRIPTEN_KEEPALIVE const char* swfweb_restore_refusal(const char* folder, const char* path,
+                                                        const char* content, int size,
+                                                        const char* existing, int existing_size) {
+  std::optional<std::string_view> now;
+  if (existing_size >= 0) now = std::string_view(existing, static_cast<size_t>(existing_size));
+  const std::optional<swf::Failure> refusal = swf::web::RestoreRefusal(
+      folder, path, std::string_view(content, static_cast<size_t>(size)), now);
+  answer = refusal ? swf::WithFullStop(refusal->Message()) : std::string();
   return answer.c_str();
 }
 

@@ -42,6 +42,9 @@
         open.onupgradeneeded = () => open.result.createObjectStore(STORE);
         open.onsuccess = () => resolve(open.result);
         open.onerror = () => reject(open.error);
+      }).catch((error) => {
+        dbPromise = null;
+        throw error;
       });
       return dbPromise;
     }
@@ -148,12 +151,13 @@
       );
     }
 
-    function runCore(module, line, movie, content) {
+    // `writesFail`: the storage refused the command's write; the helper then fails as on a full disk.
+    function runCore(module, line, movie, content, writesFail = false) {
       const size = content ? content.length : -1;
       const at = module._malloc(Math.max(size, 1));
       try {
         if (content) module.HEAPU8.set(content, at);
-        const answer = callCore(module, "_swfweb_run", line, movie, at, size);
+        const answer = callCore(module, "_swfweb_run", line, movie, at, size, writesFail ? 1 : 0);
         const out = module._swfweb_output();
         answer.bytes = module.HEAPU8.slice(out, out + module._swfweb_output_size());
         return answer;
@@ -187,6 +191,44 @@
       return { folder, version, windows1252 };
     }
 
+    // Why a backup's file is not restored (the helper's message), or "" when it may be.
+    function restoreRefusal(module, folder, path, bytes, existing) {
+      const withBytes = (data, use) => {
+        const at = module._malloc(Math.max(data ? data.length : 0, 1));
+        try {
+          if (data) module.HEAPU8.set(data, at);
+          return use(at, data ? data.length : -1);
+        } finally {
+          module._free(at);
+        }
+      };
+      return withText(module, folder, (folderAt) =>
+        withText(module, path, (pathAt) =>
+          withBytes(bytes, (bytesAt, size) =>
+            withBytes(existing, (existingAt, existingSize) =>
+              module.UTF8ToString(module._swfweb_restore_refusal(folderAt, pathAt, bytesAt, size, existingAt, existingSize)),
+            ),
+          ),
+        ),
+      );
+    }
+
+    // The site's data is kept as long as the browser allows: asked once per page, at the first
+    // file written, without a word to the visitor (the browser decides; its answer changes nothing).
+    let persistAsked = false;
+    function askToKeepData() {
+      if (persistAsked) return;
+      persistAsked = true;
+      try {
+        Promise.resolve(navigator.storage?.persist?.()).then(
+          (kept) => record("persist", { kept: kept ?? null }),
+          () => record("persist", { kept: null }),
+        );
+      } catch {
+        record("persist", { kept: null });
+      }
+    }
+
     async function runExec(player, line) {
       const movie = movieOf(player);
       const module = await core();
@@ -208,9 +250,19 @@
         let content = key ? await readStored(key) : null;
         if (key && !content) content = await siteCopy(key);
         const started = performance.now();
-        const answer = runCore(module, line, movie, content);
+        let answer = runCore(module, line, movie, content);
         answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
-        if (answer.written.length > 0) await writeStored(key, answer.bytes);
+        if (answer.written.length > 0) {
+          try {
+            await writeStored(key, answer.bytes);
+            askToKeepData();
+          } catch (error) {
+            // The storage is full (or a private window's, or the write was cut off): the old file
+            // stays as it was, and the helper shows what it shows on a full disk.
+            record("storage", { file: key, error: String(error?.name ?? error) });
+            answer = runCore(module, line, movie, content, true);
+          }
+        }
         return answer;
       };
       const answer = key ? await withFileLock(key, "exclusive", run) : await run();
@@ -425,22 +477,61 @@
       return name;
     }
 
+    // Stores only what the helper itself could have written there: each file in the folder the
+    // backup names (or beside it as config.dat is), with a name and a content the helper writes,
+    // in place of nothing, an empty file or variable text (the stored file, else the site's own).
+    // Resolves with the restored paths; the refused ones, with the helper's message, are in its
+    // `refused` ([{path, reason}]).
     async function restore(file) {
-      const data = JSON.parse(typeof file === "string" ? file : await file.text());
+      let data;
+      try {
+        data = JSON.parse(typeof file === "string" ? file : await file.text());
+      } catch {
+        data = null;
+      }
       if (data?.format !== "swfhelper-web" || !Array.isArray(data.files)) {
         throw new Error("Die Datei ist keine Sicherung von swfhelper-web.");
       }
-      const files = data.files.map(({ path, base64 }) => {
-        if (typeof path !== "string" || !path.startsWith("/") || typeof base64 !== "string") {
+      if (typeof data.folder !== "string") throw new Error("Die Sicherung ist beschädigt.");
+      const files = data.files.map((entry) => {
+        const { path, base64 } = entry ?? {};
+        if (typeof path !== "string" || typeof base64 !== "string") throw new Error("Die Sicherung ist beschädigt.");
+        try {
+          return { path, bytes: fromBase64(base64) };
+        } catch {
           throw new Error("Die Sicherung ist beschädigt.");
         }
-        return { path, bytes: fromBase64(base64) };
       });
+      const module = await core();
+      const restored = [];
+      const refused = [];
       for (const { path, bytes } of files) {
-        await withFileLock(path, "exclusive", () => writeStored(path, bytes));
+        const reason = restoreRefusal(module, data.folder, path, bytes, null);
+        if (reason) {
+          refused.push({ path, reason });
+          continue;
+        }
+        const stored = await withFileLock(path, "exclusive", async () => {
+          const existing = (await readStored(path)) ?? (await siteCopy(path));
+          const why = restoreRefusal(module, data.folder, path, bytes, existing);
+          if (why) return why;
+          try {
+            await writeStored(path, bytes);
+          } catch (error) {
+            record("storage", { file: path, error: String(error?.name ?? error) });
+            throw new Error("Zu wenig Speicherplatz.");
+          }
+          return "";
+        });
+        if (stored) refused.push({ path, reason: stored });
+        else restored.push(path);
       }
-      record("restore", { paths: files.map((f) => f.path) });
-      return files.map((f) => f.path);
+      if (restored.length > 0) askToKeepData();
+      record("restore", { paths: restored, refused });
+      if (refused.length > 0) {
+        console.warn(`swfhelper-web: nicht geladen: ${refused.map((r) => `${r.path} (${r.reason})`).join(", ")}`);
+      }
+      return Object.assign(restored, { refused });
     }
 
     // The folder of the first movie on the page, for a button that needs no argument.

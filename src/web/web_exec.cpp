@@ -3,6 +3,7 @@
 #include "bridge/code_page.h"
 #include "bridge/exec_line.h"
 #include "bridge/list_name.h"
+#include "bridge/write_rule.h"
 #include "platform/side_file_names.h"
 #include "shell/app_title.h"
 #include "shell/commands.h"
@@ -45,25 +46,61 @@ ExecPlan PlanExec(const std::string& line, const ExecSettings& settings) {
       }
     }
     plan.file = BuildListPath(settings.folder, name);
+    // Not even read: the run refuses it (WebPlatform::LockFile), whatever the site has there.
+    if (!WritableName(plan.file)) plan.file.clear();
   }
   return plan;
 }
 
 ExecResult RunExec(const std::string& line, const ExecSettings& settings,
-                   const std::optional<std::string>& file_content, const std::string& today) {
+                   const std::optional<std::string>& file_content, const std::string& today,
+                   bool writes_fail) {
   ExecResult result;
   const ExecPlan plan = PlanExec(line, settings);
   if (!plan.run) {
     result.box = plan.box;
     return result;
   }
-  WebPlatform platform(SplitExecLine(line), settings.folder, settings.windows_1252, today);
+  WebPlatform platform(SplitExecLine(line), settings.folder, settings.windows_1252, today,
+                       writes_fail);
   if (!plan.file.empty()) platform.PutFile(plan.file, file_content);
   TForm1 form(platform);
   result.exit_code = form.FormCreate();
   result.box = platform.box();
   result.written = platform.written();
   return result;
+}
+
+namespace {
+
+// A movie folder as the page names it: "" or "/" and parts, none of them "." or "..", without a
+// trailing "/" or control bytes.
+bool IsMovieFolder(std::string_view folder) {
+  if (folder.empty()) return true;
+  if (folder[0] != '/' || folder.back() == '/') return false;
+  for (char c : folder) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == ':') return false;
+  }
+  const std::string parts = std::string(folder) + "/";
+  return parts.find("/./") == std::string::npos && parts.find("/../") == std::string::npos &&
+         parts.find("//") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<Failure> RestoreRefusal(std::string_view folder, std::string_view path,
+                                      std::string_view content,
+                                      std::optional<std::string_view> existing) {
+  if (!IsMovieFolder(folder) || path.substr(0, folder.size()) != folder ||
+      path.find('\\') != std::string_view::npos) {
+    return Failure::BadName();
+  }
+  // What follows the folder must be a list name an exec could give there: "/liste.txt",
+  // "/daten/liste.txt", or beside the folder "config.dat".
+  const std::string_view name = path.substr(folder.size());
+  if (!ListNameServable(name) || (folder.empty() && name[0] != '/')) return Failure::BadName();
+  if (!MayWrite(path, content) || !MayWrite(path, existing)) return Failure::AccessDenied();
+  return std::nullopt;
 }
 
 }  // namespace swf::web

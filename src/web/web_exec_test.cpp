@@ -95,6 +95,114 @@ TEST(RunExec, ShowsTheAboutTextAndRefusesTheFolderAsAFile) {
   EXPECT_EQ(folder.box->text, "Dateizugriff verweigert.");
 }
 
+// The bridges' write rule: a name or a content the helper never writes is refused through its
+// own failure path (its box, exit status 1), and nothing is written.
+TEST(RunExec, RefusesWhatTheHelperNeverWrites) {
+  const ExecSettings top{"", {}, false};
+  const struct {
+    std::string line;
+    const ExecSettings& settings;
+    std::optional<std::string> content;  // stored, or the site's own file at that URL
+  } cases[] = {
+      {"swfhelper\ths_reset\t\\quiz.swf", kQuiz, std::nullopt},
+      {"swfhelper\ths_reset\t\\QUIZ.SWF.", kQuiz, std::nullopt},
+      {"swfhelper\ths_check\t\\quiz.swf", kQuiz, "FWS\x05"},
+      {"swfhelper\ths_eintrag\t\\ruffle\\core.wasm\tAnna\t5", top, std::nullopt},
+      {"swfhelper\ths_reset\t\\index.html", top, std::nullopt},
+      {"swfhelper\ths_reset\t\\swfhelper-sw.js", top, std::nullopt},
+      {"swfhelper\ths2_reset\t\\stil.css", kQuiz, std::nullopt},
+      {"swfhelper\ths_reset\t\\bild.png", kQuiz, "\x89PNG\r\n"},
+      {"swfhelper\ths_eintrag\t\\film\tAnna\t5", kQuiz, "CWS\x08"},  // a movie without an ending
+      {"swfhelper\tconfig\tsound\t1", kQuiz, "<!doctype html>"},     // a page at <folder>config.dat
+  };
+  for (const auto& c : cases) {
+    const ExecPlan plan = PlanExec(c.line, c.settings);
+    EXPECT_TRUE(plan.run) << c.line;
+    const ExecResult result = RunExec(c.line, c.settings, c.content, kToday);
+    EXPECT_EQ(result.exit_code, 1) << c.line;
+    ASSERT_TRUE(result.box) << c.line;
+    EXPECT_EQ(result.box->icon, "error") << c.line;
+    EXPECT_EQ(result.box->title, "swfhelper") << c.line;
+    EXPECT_EQ(result.box->text, "Dateizugriff verweigert.") << c.line;
+    EXPECT_TRUE(result.written.empty()) << c.line;
+  }
+  // A name refused whatever is there: the page reads nothing for it (no lock, no site's copy).
+  EXPECT_EQ(PlanExec("swfhelper\ths_reset\t\\quiz.swf", kQuiz).file, "");
+  EXPECT_EQ(PlanExec("swfhelper\ths_reset\t\\bild.png", kQuiz).file, "/spiele/quiz/bild.png");
+  // What the helper wrote itself, and an empty file, it writes again.
+  const std::string list =
+      RunExec("swfhelper hs_eintrag /l.txt Anna 5", kQuiz, std::nullopt, kToday)
+          .written.at("/spiele/quiz/l.txt");
+  for (const std::optional<std::string>& content :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>(list)}) {
+    const ExecResult result = RunExec("swfhelper hs_reset /l.txt", kQuiz, content, kToday);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.written.size(), 1u);
+  }
+}
+
+TEST(RunExec, AStorageThatRefusedTheWriteGivesTheDiskFullBox) {
+  for (const char* line : {"swfhelper hs_eintrag /l.txt Bert 7", "HSTOOL.EXE config sound 1",
+                           "swfhelper hs_reset /l.txt"}) {
+    const ExecResult result = RunExec(line, kQuiz, std::nullopt, kToday, /*writes_fail=*/true);
+    EXPECT_EQ(result.exit_code, 1) << line;
+    ASSERT_TRUE(result.box) << line;
+    EXPECT_EQ(result.box->text, "Zu wenig Speicherplatz.") << line;
+    EXPECT_TRUE(result.written.empty()) << line;
+  }
+  EXPECT_EQ(RunExec("HSTOOL.EXE config sound 1", kQuiz, std::nullopt, kToday, true).box->title,
+            "Hstool");
+}
+
+TEST(RestoreRefusal, OnlyWhatTheHelperWritesInTheBackupsFolder) {
+  const std::string list = "&n1=Anna&p1=5&d1=1.1.2004\r\n";
+  const std::string movie = "CWS\x08";
+  const struct {
+    std::string folder, path, content;
+    std::optional<std::string> existing;
+    int refusal;  // 0: restored, else the helper's failure code
+  } cases[] = {
+      {"/Quiz", "/Quiz/highscore.txt", list, std::nullopt, 0},
+      {"/Quiz", "/Quiz/daten/liste.txt", list, list, 0},
+      {"/Quiz", "/Quizconfig.dat", "&sound=1", std::nullopt, 0},
+      {"/Quiz", "/Quiz/leer.txt", "", "", 0},
+      {"", "/liste.txt", list, std::nullopt, 0},
+      {"", "/config.dat", "&sound=1", std::nullopt, 0},
+      // outside the backup's folder
+      {"/Quiz", "/Andere/liste.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz/../index.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz/./liste.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz/.liste.txt.swfhelper-lock", "", std::nullopt, 3},
+      {"/Quiz", "/Quiz", list, std::nullopt, 3},
+      {"/Quiz", "/Quizspiel/liste.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz\\..\\x.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz/a:b.txt", list, std::nullopt, 3},
+      {"/Quiz", "/Quiz/l\nx.txt", list, std::nullopt, 3},
+      {"/Quiz/..", "/Quiz/../liste.txt", list, std::nullopt, 3},
+      {"/Quiz/", "/Quiz/liste.txt", list, std::nullopt, 3},
+      {"Quiz", "Quiz/liste.txt", list, std::nullopt, 3},
+      {"", "config.dat", "&sound=1", std::nullopt, 3},
+      // a name or a content the helper never writes
+      {"/Quiz", "/Quiz/quiz.swf", list, std::nullopt, 5},
+      {"/Quiz", "/Quiz/QUIZ.SWF ", list, std::nullopt, 5},
+      {"", "/ruffle/core.wasm", list, std::nullopt, 5},
+      {"", "/swfhelper-sw.js", list, std::nullopt, 5},
+      {"", "/index.html", "", std::nullopt, 5},
+      {"/Quiz", "/Quiz/", list, std::nullopt, 5},  // a folder
+      {"/Quiz", "/Quiz/daten/", list, std::nullopt, 5},
+      {"/Quiz", "/Quiz/liste.txt", movie, std::nullopt, 5},
+      {"/Quiz", "/Quiz/liste.txt", "<script>", list, 5},
+      {"/Quiz", "/Quiz/film", list, movie, 5},  // the site's own movie there
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string_view> existing =
+        c.existing ? std::optional<std::string_view>(*c.existing) : std::nullopt;
+    const std::optional<Failure> refusal = RestoreRefusal(c.folder, c.path, c.content, existing);
+    EXPECT_EQ(refusal ? refusal->code() : 0, c.refusal) << c.folder << " " << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace swf::web
 

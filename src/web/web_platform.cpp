@@ -1,6 +1,7 @@
 #include "web/web_platform.h"
 
 #include "bridge/list_name.h"
+#include "bridge/write_rule.h"
 
 namespace swf::web {
 
@@ -39,14 +40,24 @@ std::string WebPlatform::ReadFile(const std::string& path) {
   return *file->second;
 }
 
+// The bridges' write rule, by the file's name and what it holds now (stored or shipped).
+void WebPlatform::CheckWrite(const std::string& path) const {
+  if (IsFolder(path)) throw Failure::AccessDenied();
+  const auto file = files_.find(path);
+  std::optional<std::string_view> content;
+  if (file != files_.end() && file->second) content = *file->second;
+  if (!MayWrite(path, content)) throw Failure::AccessDenied();
+}
+
 void WebPlatform::ReplaceFile(const std::string& path, const std::string& content) {
-  if (IsFolder(path)) throw Failure::File(5);
+  CheckWrite(path);
+  if (writes_fail_) throw Failure::DiskFull();
   files_[path] = content;
   written_[path] = content;
 }
 
 std::unique_ptr<Platform::Lock> WebPlatform::LockFile(const std::string& path) {
-  if (IsFolder(path)) throw Failure::File(5);
+  CheckWrite(path);  // every command locks its file first: a refused one runs no further
   return std::make_unique<Lock>();
 }
 

@@ -13,15 +13,19 @@ namespace swf::web {
 // The platform one exec runs on in the browser: the exec line's arguments, the movie's folder (a
 // URL path such as "/games/quiz") as current directory, text arguments in the bytes the movie
 // reads, and files handed in and out by the page, which reads and writes them in the browser's
-// storage under its own lock. The box is kept instead of shown.
+// storage under its own lock. The box is kept instead of shown. A lock or write of a file the
+// bridges' write rule refuses (MayWrite, by its name and the content handed in) fails with the
+// helper's "Dateizugriff verweigert"; with `writes_fail` every write fails as on a full disk (the
+// page's storage refused the command's first write).
 class WebPlatform : public Platform {
  public:
   WebPlatform(std::vector<std::string> args, std::string folder, bool windows_1252,
-              std::string today)
+              std::string today, bool writes_fail = false)
       : args_(std::move(args)),
         folder_(std::move(folder)),
         windows_1252_(windows_1252),
-        today_(std::move(today)) {}
+        today_(std::move(today)),
+        writes_fail_(writes_fail) {}
 
   // The content of the file at `path`, or nothing when the storage has none.
   void PutFile(const std::string& path, std::optional<std::string> content);
@@ -47,11 +51,13 @@ class WebPlatform : public Platform {
 
  private:
   bool IsFolder(const std::string& path) const;
+  void CheckWrite(const std::string& path) const;
 
   std::vector<std::string> args_;
   std::string folder_;
   bool windows_1252_;
   std::string today_;
+  bool writes_fail_;
   std::map<std::string, std::optional<std::string>> files_;
   std::map<std::string, std::string> written_;
   std::optional<Box> box_;

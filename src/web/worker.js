@@ -43,9 +43,13 @@ async function readStored(path) {
 async function storedAnswer(path) {
   const bytes = await navigator.locks.request(LOCK_PREFIX + path, { mode: "shared" }, () => readStored(path));
   if (!bytes) return null;
+  // Only what the helper writes, nothing or variable text ("&" first), stands in for the site's
+  // file: what an older version let a movie or a backup store in place of a movie or a script
+  // is not answered.
+  if (bytes.byteLength > 0 && new Uint8Array(bytes, 0, 1)[0] !== 0x26) return null;
   return new Response(bytes, {
     status: 200,
-    headers: { "Content-Type": "text/plain", "Cache-Control": "no-store" },
+    headers: { "Content-Type": "text/plain", "Cache-Control": "no-store", "X-Content-Type-Options": "nosniff" },
   });
 }
 

@@ -13,7 +13,7 @@
 
 import { execFile } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -283,7 +283,7 @@ async function demoCase({ browser, server }) {
     );
 
     // The backup loaded back after the list was emptied brings the entry back.
-    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: [{path: "/Quiz/highscore.txt", base64: ""}]}))`);
+    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, folder: "/Quiz", files: [{path: "/Quiz/highscore.txt", base64: ""}]}))`);
     expectEqual(problems, "list emptied by a restore", (await readStored(page, "/Quiz/highscore.txt")).length, 0);
     await Promise.all([page.waitForEvent("load", { timeout: WAIT_MS }), page.setInputFiles("#laden", await download.path())]);
     const restored = (await waitForEvents(page, isCommand("anzeige"), 1, "the first display after the restore"))[0].args;
@@ -464,11 +464,160 @@ async function passThroughCase({ browser, server, site }) {
     expectEqual(problems, "POST passed through", posted.join(" "), "echo hallo");
     const missing = await pageValue(page, `fetch("/Quiz/fehlt.txt").then((r) => r.status)`);
     expectEqual(problems, "a missing file stays missing", missing, 404);
-    // A stored file is answered from the storage, fresh: the server never sees the load.
-    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: [{path: "/Quiz/gespeichert.txt", base64: btoa("&x=1")}]}))`);
+    // A stored file is answered from the storage, fresh: the server never sees the load (the
+    // restore itself asked for the site's own copy, which it would replace).
+    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, folder: "/Quiz", files: [{path: "/Quiz/gespeichert.txt", base64: btoa("&x=1")}]}))`);
+    const asked = server.requests.length;
     const stored = await pageValue(page, `fetch("/Quiz/gespeichert.txt?z=1").then(async (r) => [r.headers.get("Cache-Control"), await r.text()])`);
     expectEqual(problems, "stored file answered", stored.join(" "), "no-store &x=1");
-    expectEqual(problems, "stored file not asked of the server", server.requests.some((r) => r.path === "/Quiz/gespeichert.txt"), false);
+    expectEqual(problems, "stored file not asked of the server", server.requests.slice(asked).some((r) => r.path === "/Quiz/gespeichert.txt"), false);
+    // What an older version let a movie store in place of a site's file (no variable text) is
+    // not answered: the site's own file is.
+    await pageValue(
+      page,
+      `new Promise((ok, fail) => { const open = indexedDB.open("swfhelper-web", 1); open.onerror = () => fail(open.error); open.onsuccess = () => { const t = open.result.transaction("files", "readwrite"); t.objectStore("files").put({ bytes: new TextEncoder().encode("<b>fremd</b>").buffer, changed: 0 }, "/Quiz/andere.txt"); t.oncomplete = () => ok(true); t.onabort = () => fail(t.error); }; })`,
+    );
+    const shadowed = await pageValue(page, `fetch("/Quiz/andere.txt").then((r) => r.text())`);
+    expectEqual(problems, "a stored file of another kind not answered", shadowed, "&a=1&b=Ä");
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// What a movie's exec may write: never the movie, the page, the runtime's module, the worker, nor
+// a file the site ships that is no variable text. Each gets the helper's box, nothing is stored,
+// and after a reload the worker still hands out the site's own files, so the movie plays again.
+async function guardedCase({ browser, server, site }) {
+  const problems = [];
+  const png = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
+  writeFileSync(join(site, "bild.png"), png);
+  const modules = readdirSync(join(site, "ruffle")).filter((name) => name.endsWith(".wasm"));
+  const refused = ["\\film.swf", ...modules.map((m) => `\\ruffle\\${m}`), "\\seite.html", "\\swfhelper-sw.js", "\\bild.png"];
+  // The movie lies in the site's top folder, beside the worker and the runtime's folder.
+  const page = await openMovie(browser, server, site, {
+    folder: "",
+    version: 8,
+    rounds: [[...refused.map((name) => [`swfhelper.exe\ths_reset\t${name}`]), ["swfhelper.exe\ths_eintrag\t\\erlaubt.txt\tAnna\t5"]]],
+  });
+  const fetched = (url) => pageValue(page, `fetch(${JSON.stringify(url)}).then(async (r) => Array.from(new Uint8Array(await r.arrayBuffer())))`).then((b) => Buffer.from(b));
+  try {
+    const answers = await runRound(page, refused.length + 1);
+    refused.forEach((name, i) => {
+      expectEqual(problems, `${name}: exit`, answers[i].exit, 1);
+      expectEqual(problems, `${name}: box`, answers[i].box?.text, "Dateizugriff verweigert.");
+      expectEqual(problems, `${name}: written`, JSON.stringify(answers[i].written), "[]");
+    });
+    expectEqual(problems, "a list beside them: exit", answers[refused.length].exit, 0);
+    const paths = refused.map((name) => name.replaceAll("\\", "/"));
+    for (const path of paths) expectEqual(problems, `${path}: stored`, await readStored(page, path), null);
+    await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Dateizugriff verweigert."), { timeoutMs: WAIT_MS, what: "the box" });
+
+    await page.reload({ timeout: WAIT_MS });
+    await waitForEvents(page, isCommand("start"), 1, "the movie's first frame after a reload");
+    expectEqual(problems, "the movie as the site has it", await fetched("/film.swf"), readFileSync(join(site, "film.swf")));
+    for (const m of modules) expectEqual(problems, `${m} as the site has it`, await fetched(`/ruffle/${m}`), readFileSync(join(site, "ruffle", m)));
+    expectEqual(problems, "the picture as the site has it", await fetched("/bild.png"), png);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// restore() stores only what the helper itself writes, in the folder the backup names, and says
+// which files it refused; the good ones are restored.
+async function restoreGuardCase({ browser, server, site }) {
+  const problems = [];
+  writeFileSync(join(site, "Quiz", "fragen.txt"), Buffer.from("CWS\x08\x00\x00\x00\x00", "latin1"));
+  const list = await helperBytes(["hs_eintrag", "/highscore.txt", "Rita", "77"]);
+  const movie = readFileSync(join(site, "Quiz", "quiz.swf"));
+  const entry = (path, bytes) => ({ path, base64: Buffer.from(bytes).toString("base64") });
+  const backup = {
+    format: "swfhelper-web",
+    version: 1,
+    folder: "/Quiz",
+    files: [
+      entry("/Quiz/quiz.swf", list), // the movie's URL
+      entry("/Quiz/highscore.txt", list),
+      entry("/Quizconfig.dat", "&sound=0"),
+      entry("/index.txt", list), // outside the folder
+      entry("/Quiz/../swfhelper-sw.js", "&x=1"),
+      entry("/Quiz/liste.txt", movie), // no variable text
+      entry("/Quiz/fragen.txt", list), // the site ships a movie there
+    ],
+  };
+  const expectedRefused = [
+    ["/Quiz/quiz.swf", "Dateizugriff verweigert."],
+    ["/index.txt", "Ungültiger Dateiname."],
+    ["/Quiz/../swfhelper-sw.js", "Ungültiger Dateiname."],
+    ["/Quiz/liste.txt", "Dateizugriff verweigert."],
+    ["/Quiz/fragen.txt", "Dateizugriff verweigert."],
+  ];
+  const page = await openPage(browser, `${server.base}/index.html`);
+  try {
+    await waitForEvents(page, isCommand("anzeige"), 1, "the quiz's first display");
+    const answer = await pageValue(page, `swfhelperWeb.restore(${JSON.stringify(JSON.stringify(backup))}).then((r) => ({ restored: Array.from(r), refused: r.refused }))`);
+    expectEqual(problems, "restored", JSON.stringify(answer.restored), JSON.stringify(["/Quiz/highscore.txt", "/Quizconfig.dat"]));
+    expectEqual(problems, "refused", JSON.stringify((answer.refused ?? []).map((r) => [r.path, r.reason])), JSON.stringify(expectedRefused));
+    expectEqual(problems, "the list restored", await readStored(page, "/Quiz/highscore.txt"), list);
+    expectEqual(problems, "config.dat restored", await readStored(page, "/Quizconfig.dat"), Buffer.from("&sound=0"));
+    for (const [path] of expectedRefused) expectEqual(problems, `${path}: stored`, await readStored(page, path), null);
+    const noFolder = await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: []})).then(() => "restored", (e) => e.message)`);
+    expectEqual(problems, "a backup naming no folder", noFolder, "Die Sicherung ist beschädigt.");
+
+    await page.reload({ timeout: WAIT_MS });
+    const shown = (await waitForEvents(page, isCommand("anzeige"), 1, "the quiz's display after a reload"))[0].args;
+    expectEqual(problems, "the restored list shown", shown.startsWith("1. Rita – 77 Punkte"), true);
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// A write the browser's storage refuses (its quota, a private window, a cut-off transaction):
+// the helper's disk-full box, and the stored list stays as it was. The site's data is asked to
+// be kept once, at the first write.
+async function storageFullCase({ browser, server, site }) {
+  const problems = [];
+  const folder = "Voll";
+  const line = (name) => [`swfhelper.exe\ths_eintrag\t\\liste.txt\t${name}\t100`];
+  const page = await openMovie(browser, server, site, {
+    folder,
+    version: 8,
+    rounds: [[line("Anna")], [line("Bert")], [line("Cora")], [line("Dora")]],
+  });
+  const path = `/${folder}/liste.txt`;
+  try {
+    const first = await runRound(page, 1);
+    expectEqual(problems, "first write: exit", first[0].exit, 0);
+    const before = await readStored(page, path);
+    // The storage refuses: first as a full quota, then by ending the transaction.
+    await pageValue(page, `(() => { window.realPut = IDBObjectStore.prototype.put; IDBObjectStore.prototype.put = function () { throw new DOMException("Das Kontingent ist erschöpft.", "QuotaExceededError"); }; return true; })()`);
+    // The box lies over the movie: the visitor reads it and clicks OK before going on.
+    const closeBox = async () => {
+      await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Zu wenig Speicherplatz."), { timeoutMs: WAIT_MS, what: "the box" });
+      await page.locator(".swfhelper-meldung button").first().click();
+      await waitForValue(page, `document.querySelectorAll(".swfhelper-meldung").length`, (n) => n === 0, { timeoutMs: WAIT_MS, what: "the box closed" });
+    };
+    const full = await runRound(page, 1);
+    await closeBox();
+    await pageValue(page, `(() => { IDBObjectStore.prototype.put = function (...a) { const r = window.realPut.apply(this, a); this.transaction.abort(); return r; }; return true; })()`);
+    const aborted = await runRound(page, 1);
+    await closeBox();
+    for (const [what, answer] of [["quota", full[0]], ["aborted", aborted[0]]]) {
+      expectEqual(problems, `${what}: exit`, answer.exit, 1);
+      expectEqual(problems, `${what}: box`, answer.box?.text, "Zu wenig Speicherplatz.");
+      expectEqual(problems, `${what}: box title`, answer.box?.title, "swfhelper");
+    }
+    expectEqual(problems, "the list as it was", await readStored(page, path), before);
+    // With room again, the next result is entered into the old list.
+    await pageValue(page, `(() => { IDBObjectStore.prototype.put = window.realPut; return true; })()`);
+    const again = await runRound(page, 1);
+    expectEqual(problems, "with room again: exit", again[0].exit, 0);
+    const names = [...(await readStored(page, path)).toString("latin1").matchAll(/&n\d+=([^&]*)&/g)].map((m) => m[1]).filter(Boolean);
+    expectEqual(problems, "entries", names.join(","), "Dora,Anna"); // the newer ahead of an equal result
+    // (The page notes the browser's answer to each request; the answer itself is the browser's.)
+    expectEqual(problems, "asked to keep the site's data", (await webEvents(page, (e) => e.type === "persist")).length, 1);
   } finally {
     await page.close().catch(() => {});
   }
@@ -610,6 +759,9 @@ async function main() {
     await check("the worker passes other requests through unchanged and answers stored files fresh", () => passThroughCase(env));
     await check("a CD folder with HIGHSCORE.TXT and DATEN/FRAGEN.TXT, the movie asking for highscore.txt and Daten/fragen.txt: found through the site's index, the exec starts from the shipped list", () => windowsNamesCase(env));
     await check("the same site without its index: names whose case differs are not found, as before", () => withoutIndexCase(env));
+    await check("an exec on the movie, the runtime's modules, the page, the worker or a shipped picture: the helper's box, nothing stored, all load after a reload", () => guardedCase(env));
+    await check("restore of a backup with the movie, paths outside its folder and no variable text: those refused and named, the rest restored", () => restoreGuardCase(env));
+    await check("a write the storage refuses: the disk-full box, the old list kept; the data asked to be kept once", () => storageFullCase(env));
   } catch (e) {
     results.push(false);
     console.log(`FAIL setup: ${e.stack ?? e.message}`);

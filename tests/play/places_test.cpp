@@ -173,25 +173,6 @@ TEST(FileForUrl, NoHiddenFileOrFolderButTheMoviesOwnFolder) {
   }
 }
 
-TEST(WritableName, NeverTheMoviePagesScriptsOrPrograms) {
-  const struct {
-    std::string name;
-    bool writable;
-  } cases[] =
-      {
-          {"scores.txt", true},   {"config.dat", true},
-          {"quiz.swf.txt", true}, {"swf", true},
-          {"daten.json", true},   {"a.exec", true},
-          {"quiz.swf", false},    {"QUIZ.SWF", false},
-          {"Quiz.Swf", false},    {"index.html", false},
-          {"index.HTM", false},   {"ruffle.js", false},
-          {".js", false},         {"swfhelper.exe", false},
-          {"quiz.swf.", false},  // Windows and FAT folders drop trailing dots and blanks
-          {"quiz.swf ", false},   {"quiz.swf. .", false},
-      };
-  for (const auto& c : cases) EXPECT_EQ(WritableName(c.name), c.writable) << "'" << c.name << "'";
-}
-
 TEST_F(ServedFiles, ExecWritesOnlyNewEmptyOrVariableTextFilesWithWritableNames) {
   tree_.Write("disk/Quiz/liste.txt", "&n1=Anna&p1=5&d1=1.1.2004\r\n");
   tree_.Write("disk/Quiz/leer.txt", "");
@@ -217,6 +198,8 @@ TEST_F(ServedFiles, ExecWritesOnlyNewEmptyOrVariableTextFilesWithWritableNames) 
       {folder + "/neu.htm", ExecWrite::kRefused},
       {folder + "/neu.js", ExecWrite::kRefused},
       {folder + "/neu.exe", ExecWrite::kRefused},
+      {folder + "/x.wasm", ExecWrite::kRefused},
+      {folder + "/swfhelper-sw.js", ExecWrite::kRefused},
       {folder + "quiz.swf", ExecWrite::kRefused},  // beside the folder
       {folder + "binary", ExecWrite::kRefused},    // beside, an existing file of another kind
       {folder + "/bild.png", ExecWrite::kRefused},
