@@ -331,8 +331,7 @@ std::optional<Answer> PlayServer::Impl::Refused(MHD_Connection* connection,
 // Only the header counts. Cookies are shared by every server on the host, whatever its port:
 // another loopback server is sent them and may set, shadow or evict them, so none is read.
 bool PlayServer::Impl::SignedIn(MHD_Connection* connection) const {
-  const char* session =
-      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kSessionHeader);
+  const char* session = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kSessionHeader);
   return session != nullptr && SameSecret(session, settings.token);
 }
 

@@ -350,24 +350,9 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
        {{"Origin", Origin()}, session, {"Host", "evil.example:" + port}},
        line,
        403},
-      {"Host without port",
-       "GET",
-       "/session",
-       {session, {"Host", "127.0.0.1"}},
-       "",
-       403},
-      {"localhost Host",
-       "GET",
-       "/session",
-       {session, {"Host", "localhost:" + port}},
-       "",
-       403},
-      {"foreign Origin",
-       "POST",
-       "/exec",
-       {{"Origin", "http://evil.example"}, session},
-       line,
-       403},
+      {"Host without port", "GET", "/session", {session, {"Host", "127.0.0.1"}}, "", 403},
+      {"localhost Host", "GET", "/session", {session, {"Host", "localhost:" + port}}, "", 403},
+      {"foreign Origin", "POST", "/exec", {{"Origin", "http://evil.example"}, session}, line, 403},
       {"foreign Origin, GET", "GET", "/session", {{"Origin", "null"}, session}, "", 403},
       {"Origin of another port",
        "POST",
@@ -391,12 +376,7 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
        {{"Origin", Origin()}, session},
        line,
        405},
-      {"exec without its field",
-       "POST",
-       "/exec",
-       {{"Origin", Origin()}, session},
-       "lines=x",
-       400},
+      {"exec without its field", "POST", "/exec", {{"Origin", Origin()}, session}, "lines=x", 400},
   };
   for (const auto& c : cases) {
     HttpHeaders headers = c.headers;
@@ -476,9 +456,8 @@ TEST_F(PlayServerTest, ReadsTheExecLineAsTheBrowserSendsTheForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string type = c.type.empty() ? "application/x-www-form-urlencoded" : c.type;
-    const HttpAnswer answer =
-        HttpRequest(port_, "POST", "/exec",
-                    {{"Origin", Origin()}, Session(), {"Content-Type", type}}, c.body);
+    const HttpAnswer answer = HttpRequest(
+        port_, "POST", "/exec", {{"Origin", Origin()}, Session(), {"Content-Type", type}}, c.body);
     EXPECT_EQ(answer.status, c.status) << answer.body;
   }
   const std::string list = tree_.Read("disk/Quiz/liste.txt");

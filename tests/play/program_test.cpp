@@ -548,8 +548,8 @@ print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}
                               std::istreambuf_iterator<char>());
   EXPECT_NE(page_text.find("url=" + address + "\""), std::string::npos) << page_text;
   ASSERT_EQ(address.rfind("http://127.0.0.1:" + std::to_string(port) + "/#", 0), 0u) << address;
-  const HttpAnswer signed_in = HttpRequest(port, "GET", "/session",
-                                           {{"X-Swfhelper-Session", address.substr(address.size() - 32)}});
+  const HttpAnswer signed_in = HttpRequest(
+      port, "GET", "/session", {{"X-Swfhelper-Session", address.substr(address.size() - 32)}});
   EXPECT_EQ(signed_in.status, 200) << signed_in.body;
   tree.Write("done", "");
   // Still running (the watcher's tries ended nothing), and the page is gone with the program.
