@@ -644,8 +644,9 @@ async function concurrentCase(work) {
 
 // The page's policy: a movie's getURL("javascript:...") runs nothing (the movie's script would
 // reach everything the page reaches) while its fscommands still arrive; an HTML file of the
-// movie's folder, opened in the same browser (which holds the page's cookie), runs no script and
-// so cannot call exec.
+// movie's folder, opened in the same browser, is not served without the page's session (and
+// would run no script if it were: the folder's files carry a sandbox policy), so it cannot call
+// exec.
 async function policyCase(work) {
   const ran = (how) =>
     `javascript:window.swfhelperPlay.events.push({type:"script ran",how:"${how}"});document.title="lief";void 0`;
@@ -666,7 +667,7 @@ async function policyCase(work) {
     await waitForEvent(page, { type: "fscommand", command: "gesendet" });
     expectEqual(problems, "script run by the movie", show(await events(page, { type: "script ran" })), "[]");
     expectEqual(problems, "title", await page.title(), "film.swf");
-    // The page's own origin with the page's cookie, as a link in a movie would open it.
+    // The page's own origin, as a link in a movie would open it.
     writeFileSync(
       join(dir, "seite.html"),
       `<!doctype html><title>seite</title><script>
@@ -675,17 +676,10 @@ fetch("/exec", { method: "POST", body: new URLSearchParams({ line: "swfhelper.ex
 </script>`,
     );
     const other = await page.context().newPage();
-    const blocked = new Promise((resolve) =>
-      other.on("console", (m) => /sandboxed|allow-scripts/.test(m.text()) && resolve(m.text())),
-    );
     try {
-      await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
-      const said = await Promise.race([
-        blocked,
-        new Promise((resolve) => setTimeout(() => resolve("no word of a sandbox within 30 s"), 30_000)),
-      ]);
-      if (!/sandboxed|allow-scripts/.test(said)) problems.push(`the folder's page: ${said}`);
-      expectEqual(problems, "the folder's page's title", await other.title(), "seite");
+      const opened = await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
+      expectEqual(problems, "the folder's page opened without the session", opened?.status(), 403);
+      expectEqual(problems, "the folder's page's title", await other.title(), "");
     } finally {
       await other.close();
     }
@@ -764,7 +758,7 @@ async function launchCase(work) {
     page = await browser.context.newPage();
     await page.goto(`file://${file}`);
     const first = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
-    expectEqual(problems, "address after signing in", new URL(page.url()).pathname, "/");
+    expectEqual(problems, "address after signing in", page.url().slice(new URL(page.url()).origin.length), "/");
     expectEqual(problems, "exec", first.answer?.exitCode, 0);
     await page.reload();
     const again = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
