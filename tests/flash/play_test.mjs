@@ -1141,7 +1141,7 @@ async function main() {
       console.log("skip read-only folder cases: need root to run the program as another user");
     }
     await check(
-      "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder runs no script and writes nothing",
+      "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder, opened in another tab, is refused and writes nothing",
       () => policyCase(caseDir("policy")),
     );
     await check(

@@ -108,6 +108,8 @@ echo "== files written by swfhelper, loaded by the runtime"
 run_part 150 flash_test.mjs
 echo "== swfhelper-play: movies in its page, driven as a person would"
 run_part 420 play_test.mjs
+echo "== swfhelper-play: its session against another user's loopback server"
+run_part 300 play_session_test.mjs
 echo "== swfhelper-web: movies on a static site, the helper in the browser"
 run_part 600 web_test.mjs
 echo "$passed passed, $failed failed"
