@@ -178,10 +178,19 @@
   }
 
   // A closed or reloaded page says so; the server ends once no page is left for a while. A
-  // keepalive request outlives the page and, unlike a beacon, carries the session header.
+  // keepalive request outlives the page and, unlike a beacon, carries the session header. It is
+  // made here whole, not through the wrapper: Firefox drops the keepalive flag of a request
+  // made from another request, and then the request with the page.
   addEventListener("pagehide", () => {
-    if (ended || !session) return;
-    post("closed", new URLSearchParams({ page: pageId }), { keepalive: true }).catch(() => {});
+    if (ended || !session || !token) return;
+    ownFetch("/closed", {
+      method: "POST",
+      body: new URLSearchParams({ page: pageId }),
+      headers: { [SESSION_HEADER]: token },
+      credentials: "omit",
+      cache: "no-store",
+      keepalive: true,
+    }).catch(() => {});
   });
 
   // The page says the program ended only when the program said it would.
