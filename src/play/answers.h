@@ -22,8 +22,12 @@ inline constexpr std::pair<const char*, const char*> kCommonHeaders[] = {
     {"Cross-Origin-Resource-Policy", "same-origin"},
 };
 
+// The request header in which the page sends its session's token (see docs/architecture.md,
+// "Who may use it").
+inline constexpr char kSessionHeader[] = "X-Swfhelper-Session";
+
 // Files of the movie's folder never run script under this server's origin (an HTML file there
-// opened in the browser gets an origin of its own, without the cookie).
+// opened in the browser gets an origin of its own).
 inline constexpr char kFolderFilePolicy[] = "sandbox";
 
 // The page's policy: script and WebAssembly only from this server, no inline script (a movie's

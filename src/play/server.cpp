@@ -97,13 +97,13 @@ bool SameSecret(std::string_view a, std::string_view b) {
 }  // namespace
 
 struct PlayServer::Impl {
-  // One route: a method and a path (with `prefix`, a path prefix), whether the page's cookie is
-  // needed, and its handler.
+  // One route: a method and a path (with `prefix`, a path prefix), whether the page's session
+  // header is needed, and its handler.
   struct Route {
     Method method;
     std::string path;
     bool prefix;
-    bool needs_cookie;
+    bool needs_session;
     Answer (Impl::*handler)(Call&);
   };
 
@@ -112,7 +112,6 @@ struct PlayServer::Impl {
   std::string session_json;
   std::string movie_url;  // the movie's URL after "/files/", as the page asks for it
   std::string page_policy;
-  std::string cookie_name;
   std::vector<Route> routes;
   int port = -1;
   int listen_fd = -1;
@@ -151,7 +150,6 @@ struct PlayServer::Impl {
   bool SignedIn(MHD_Connection* connection) const;
   const Route* Find(std::string_view url, Method method, bool& other_method) const;
 
-  Answer SignIn(Call& call);
   Answer Page(Call& call);
   Answer PageFile(Call& call);
   Answer Runtime(Call& call);
@@ -187,7 +185,6 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
   session_json = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   routes = {
       {Method::kGet, "/", false, false, &Impl::Page},
-      {Method::kGet, "/" + settings.token + "/", false, false, &Impl::SignIn},
       {Method::kGet, "/page/", true, false, &Impl::PageFile},
       {Method::kGet, "/ruffle/", true, false, &Impl::Runtime},
       {Method::kGet, "/session", false, true, &Impl::Session},
@@ -226,7 +223,6 @@ int PlayServer::Impl::Bind(int wanted, BindError& error) {
   }
   listen_fd = fd;
   port = ntohs(address.sin_port);
-  cookie_name = "swfhelper-" + std::to_string(port);
   // Each connection costs a descriptor: leave some for the files an exec opens.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
@@ -333,10 +329,11 @@ std::optional<Answer> PlayServer::Impl::Refused(MHD_Connection* connection,
   return std::nullopt;
 }
 
+// Only the header counts. Cookies are shared by every server on the host, whatever its port:
+// another loopback server is sent them and may set, shadow or evict them, so none is read.
 bool PlayServer::Impl::SignedIn(MHD_Connection* connection) const {
-  const char* cookie =
-      MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, cookie_name.c_str());
-  return cookie != nullptr && SameSecret(cookie, settings.token);
+  const char* session = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kSessionHeader);
+  return session != nullptr && SameSecret(session, settings.token);
 }
 
 const PlayServer::Impl::Route* PlayServer::Impl::Find(std::string_view url, Method method,
@@ -372,10 +369,10 @@ MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
       MHD_add_response_header(answer.response, "Allow", method == Method::kGet ? "POST" : "GET");
       return Queue(connection, answer);
     }
-    if (route->needs_cookie && !SignedIn(connection)) {
+    if (route->needs_session && !SignedIn(connection)) {
       return Queue(connection, Text(403, "Nicht angemeldet: die Adresse aus dem Terminal öffnen."));
     }
-    if (route->needs_cookie) {
+    if (route->needs_session) {
       std::lock_guard lock(state_mutex);
       pages.Activity(PageWatch::Clock::now());
     }
@@ -413,20 +410,14 @@ MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
   return Queue(connection, (this->*route->handler)(*call));
 }
 
-Answer PlayServer::Impl::SignIn(Call& call) {
-  Answer answer = Page(call);
-  // The page's script never sees the cookie; another site's requests never carry it.
-  const std::string cookie =
-      cookie_name + "=" + settings.token + "; Path=/; HttpOnly; SameSite=Strict";
-  MHD_add_response_header(answer.response, "Set-Cookie", cookie.c_str());
-  return answer;
-}
-
 Answer PlayServer::Impl::Page(Call&) {
   for (const swf::play::PageFile& file : PageFiles()) {
     if (file.name != "index.html") continue;
     Answer answer = Typed(file.content, "text/html; charset=utf-8");
     MHD_add_response_header(answer.response, "Content-Security-Policy", page_policy.c_str());
+    // A page of another server that this one opened (a movie's getURL to "_blank") gets no
+    // handle on it: it cannot send it to an address with a token of its choosing.
+    MHD_add_response_header(answer.response, "Cross-Origin-Opener-Policy", "same-origin");
     return answer;
   }
   return Text(404, "Nicht gefunden");
@@ -541,7 +532,7 @@ bool PlayServer::Run() { return impl_->Run(); }
 void PlayServer::Stop(std::string reason) { impl_->Stop(std::move(reason)); }
 
 std::string PlayServer::Address() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/" + impl_->settings.token + "/";
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/#" + impl_->settings.token;
 }
 
 std::string PlayServer::EndReason() {

@@ -46,7 +46,9 @@ class PlayServer {
   // Ends Run() from any thread (a signal's, a handler's).
   void Stop(std::string reason);
 
-  // "http://127.0.0.1:PORT/TOKEN/": the address that signs a browser in.
+  // "http://127.0.0.1:PORT/#TOKEN": the address that signs a page in. The token is in the
+  // fragment, which the browser sends to no server; the page keeps it for itself and sends it
+  // in kSessionHeader with every request that reads or writes.
   std::string Address() const;
   // Why Run() ended, for the user.
   std::string EndReason();

@@ -5,7 +5,7 @@
 
 import { spawn } from "node:child_process";
 
-const ADDRESS = /^Adresse: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/m;
+const ADDRESS = /^Adresse: (http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32})$/m;
 
 // Starts swfhelper-play with --no-browser; resolves once it printed its address.
 // wrap: a command line put in front (e.g. setpriv to run as another user).
@@ -94,7 +94,7 @@ export async function openPlayPage(
   await page.goto(url, { timeout: timeoutMs });
   const started = await waitForEvent(page, (e) => e.type === "loaded" || e.type === "error", { timeoutMs });
   if (started.type === "error") throw new Error(`the page could not start the movie: ${started.text}`);
-  // The session as the page sees it (signed in by its cookie, which only the browser holds).
+  // The session as the page sees it (signed in by the header its fetch adds to every request).
   const session = await pageValue(page, "fetch('/session').then((r) => (r.ok ? r.json() : r.status))");
   if (typeof session !== "object") throw new Error(`session: HTTP ${session}`);
   return { page, session, console: consoleLines };

@@ -644,8 +644,9 @@ async function concurrentCase(work) {
 
 // The page's policy: a movie's getURL("javascript:...") runs nothing (the movie's script would
 // reach everything the page reaches) while its fscommands still arrive; an HTML file of the
-// movie's folder, opened in the same browser (which holds the page's cookie), runs no script and
-// so cannot call exec.
+// movie's folder, opened in the same browser, is not served without the page's session (and
+// would run no script if it were: the folder's files carry a sandbox policy), so it cannot call
+// exec.
 async function policyCase(work) {
   const ran = (how) =>
     `javascript:window.swfhelperPlay.events.push({type:"script ran",how:"${how}"});document.title="lief";void 0`;
@@ -666,9 +667,7 @@ async function policyCase(work) {
     await waitForEvent(page, { type: "fscommand", command: "gesendet" });
     expectEqual(problems, "script run by the movie", show(await events(page, { type: "script ran" })), "[]");
     expectEqual(problems, "title", await page.title(), "film.swf");
-    // The page's own origin with the page's cookie, as a link in a movie would open it. Its
-    // inline script would run during parsing, before the load event goto waits for, and would
-    // change the title at once.
+    // The page's own origin, as a link in a movie would open it.
     writeFileSync(
       join(dir, "seite.html"),
       `<!doctype html><title>seite</title><script>
@@ -679,8 +678,9 @@ fetch("/exec", { method: "POST", body: new URLSearchParams({ line: "swfhelper.ex
     );
     const other = await page.context().newPage();
     try {
-      await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
-      expectEqual(problems, "the folder's page's title (its script did not run)", await other.title(), "seite");
+      const opened = await other.goto(new URL(`/${session.base}seite.html`, page.url()).href);
+      expectEqual(problems, "the folder's page opened without the session", opened?.status(), 403);
+      expectEqual(problems, "the folder's page's title", await other.title(), "");
     } finally {
       await other.close();
     }
@@ -759,7 +759,7 @@ async function launchCase(work) {
     page = await browser.context.newPage();
     await page.goto(`file://${file}`);
     const first = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
-    expectEqual(problems, "address after signing in", new URL(page.url()).pathname, "/");
+    expectEqual(problems, "address after signing in", page.url().slice(new URL(page.url()).origin.length), "/");
     expectEqual(problems, "exec", first.answer?.exitCode, 0);
     await page.reload();
     const again = await waitForEvent(page, { type: "exec" }, { timeoutMs: 60_000 });
@@ -1166,7 +1166,7 @@ async function main() {
       console.log("skip read-only folder cases: need root to run the program as another user");
     }
     await check(
-      "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder runs no script and writes nothing",
+      "page policy: a movie's javascript: URLs run nothing while its fscommands arrive; an HTML file of the folder, opened in another tab, is refused and writes nothing",
       () => policyCase(caseDir("policy")),
     );
     await check(

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Flash runtime tests: installs what they need when missing, then runs, in each browser engine,
 # flash_test.mjs (files written by swfhelper, loaded by the runtime), play_test.mjs
-# (swfhelper-play's page), play_links_test.mjs (what a movie's getURL may open),
+# (swfhelper-play's page), play_session_test.mjs (its session against another loopback
+# server), play_links_test.mjs (what a movie's getURL may open),
 # play_image_test.mjs (swfhelper-play on disc images and archives) and web_test.mjs
 # (swfhelper-web on a static site; SWFHELPER_WEB_DIR, default build/web/src/web). The engines:
 # Chromium (driven by playwright-core) and Firefox ESR, Debian's default browser (driven by
@@ -135,6 +136,8 @@ for engine in $engines; do
   run_part 300 flash_test.mjs
   echo "== $engine: swfhelper-play: movies in its page, driven as a person would"
   run_part 900 play_test.mjs
+  echo "== $engine: swfhelper-play: its session against another user's loopback server"
+  run_part 600 play_session_test.mjs
   echo "== $engine: swfhelper-play: what a movie may open (getURL)"
   run_part 600 play_links_test.mjs
   echo "== $engine: swfhelper-play: the same game from a folder, ISO, BIN/CUE, zip and 7z"

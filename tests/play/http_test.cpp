@@ -77,22 +77,23 @@ class PlayServerTest : public ::testing::Test {
   }
 
   std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // The cookie the page got when it signed in.
-  std::string Cookie() const { return "swfhelper-" + std::to_string(port_) + "=" + kToken; }
+  // The header with which the signed-in page sends its session.
+  static std::pair<std::string, std::string> Session(const std::string& token = kToken) {
+    return {"X-Swfhelper-Session", token};
+  }
 
   // A GET as the signed-in page makes it.
   HttpAnswer Get(const std::string& path, HttpHeaders headers = {}) {
-    headers.emplace_back("Cookie", Cookie());
+    headers.push_back(Session());
     return HttpRequest(port_, "GET", path, headers);
   }
 
-  // A POST as the signed-in page makes it (its Origin, its cookie).
+  // A POST as the signed-in page makes it (its Origin, its session).
   HttpAnswer Post(const std::string& path, const std::string& body) {
-    return HttpRequest(port_, "POST", path,
-                       {{"Origin", Origin()},
-                        {"Cookie", Cookie()},
-                        {"Content-Type", "application/x-www-form-urlencoded"}},
-                       body);
+    return HttpRequest(
+        port_, "POST", path,
+        {{"Origin", Origin()}, Session(), {"Content-Type", "application/x-www-form-urlencoded"}},
+        body);
   }
 
   Json Exec(const std::string& line) {
@@ -239,17 +240,18 @@ TEST_F(PlayServerTest, AProjectorsMovieBelowTheRootComesFromMemory) {
   EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/flash%20dir/quiz.swf").status, 403);
 }
 
-// The token signs a browser in once it has it: the page at /TOKEN/ sets a cookie the page's
-// script cannot read and other sites' requests do not carry; every other request needs the
-// cookie. The page itself carries its policy.
-TEST_F(PlayServerTest, TheTokenAddressSignsInWithACookieThatEveryRequestNeeds) {
+// The page is served to anyone and sets no cookie; every request that reads or writes needs the
+// session header with the token. Cookies count for nothing: another server on 127.0.0.1 is sent
+// the host's cookies whatever its port, and may set its own (to sign the page out, or in as
+// itself). The page carries its policies.
+TEST_F(PlayServerTest, TheSessionHeaderSignsInAndCookiesCountForNothing) {
   Start();
-  const HttpAnswer signed_in = HttpRequest(port_, "GET", "/" + kToken + "/");
-  EXPECT_EQ(signed_in.status, 200);
-  EXPECT_EQ(signed_in.Header("set-cookie"), "swfhelper-" + std::to_string(port_) + "=" + kToken +
-                                                "; Path=/; HttpOnly; SameSite=Strict");
-  EXPECT_NE(signed_in.body.find("<script src=\"/page/play.js\""), std::string::npos);
-  const std::string policy = signed_in.Header("content-security-policy");
+  const HttpAnswer page = HttpRequest(port_, "GET", "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("set-cookie"), "");
+  EXPECT_EQ(page.Header("cross-origin-opener-policy"), "same-origin");
+  EXPECT_NE(page.body.find("<script src=\"/page/play.js\""), std::string::npos);
+  const std::string policy = page.Header("content-security-policy");
   for (const std::string part :
        {"default-src 'none'", "script-src 'self' 'wasm-unsafe-eval';", "connect-src 'self';",
         "frame-ancestors 'none'", "form-action 'none'"}) {
@@ -257,31 +259,53 @@ TEST_F(PlayServerTest, TheTokenAddressSignsInWithACookieThatEveryRequestNeeds) {
   }
   EXPECT_EQ(policy.find("unsafe-eval'"), policy.find("wasm-unsafe-eval'") + 5) << policy;
   EXPECT_EQ(policy.find("http:"), std::string::npos) << policy;
-  // The page without the token is the same page, and signs nobody in.
-  const HttpAnswer page = HttpRequest(port_, "GET", "/");
-  EXPECT_EQ(page.status, 200);
-  EXPECT_EQ(page.body, signed_in.body);
-  EXPECT_EQ(page.Header("set-cookie"), "");
+  // The token in a path signs nothing in either.
+  const HttpAnswer token_path = HttpRequest(port_, "GET", "/" + kToken + "/");
+  EXPECT_EQ(token_path.status, 404);
+  EXPECT_EQ(token_path.Header("set-cookie"), "");
 
+  const auto before = tree_.Snapshot();
   const std::string port = std::to_string(port_);
+  const std::string old_cookie = "swfhelper-" + port + "=" + kToken;
   const struct {
     std::string what;
-    std::string cookie;
+    HttpHeaders headers;
     int status;
   } cases[] = {
-      {"no cookie", "", 403},
-      {"wrong token", "swfhelper-" + port + "=" + std::string(32, 'a'), 403},
-      {"token of one letter less", "swfhelper-" + port + "=" + kToken.substr(1), 403},
-      {"cookie of another port", "swfhelper-1=" + kToken, 403},
-      {"right cookie among others", "a=b; swfhelper-" + port + "=" + kToken + "; c=d", 200},
+      {"nothing", {}, 403},
+      {"the token as the page's old cookie", {{"Cookie", old_cookie}}, 403},
+      {"the token as cookies of every kind",
+       {{"Cookie", "a=" + kToken + "; " + old_cookie + "; X-Swfhelper-Session=" + kToken}},
+       403},
+      {"a wrong token", {Session(std::string(32, 'a'))}, 403},
+      {"a token of one letter less", {Session(kToken.substr(1))}, 403},
+      {"the token and more", {Session(kToken + "a")}, 403},
+      {"the token in another header", {{"X-Swfhelper-Token", kToken}}, 403},
+      {"the cookie's line in the header", {Session(old_cookie)}, 403},
+      {"the session", {Session()}, 200},
+      // What another server set for 127.0.0.1 and the browser sends along changes nothing.
+      {"the session beside a cookie signing out",
+       {Session(), {"Cookie", "swfhelper-" + port + "=0; " + old_cookie}},
+       200},
+      {"the session beside cookies of every name", {{"Cookie", "a=b; c=d"}, Session()}, 200},
   };
   for (const auto& c : cases) {
-    HttpHeaders headers;
-    if (!c.cookie.empty()) headers.emplace_back("Cookie", c.cookie);
-    EXPECT_EQ(HttpRequest(port_, "GET", "/session", headers).status, c.status) << c.what;
-    EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/quiz.swf", headers).status, c.status)
-        << c.what;
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HttpRequest(port_, "GET", "/session", c.headers).status, c.status);
+    EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/quiz.swf", c.headers).status, c.status);
+    HttpHeaders post = c.headers;
+    post.emplace_back("Origin", Origin());
+    post.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    const HttpAnswer exec =
+        HttpRequest(port_, "POST", "/exec", post,
+                    FormBody({{"line", "swfhelper.exe\ths_eintrag\t/liste.txt\tAnna\t5"}}));
+    EXPECT_EQ(exec.status, c.status) << exec.body;
+    if (c.status != 200) {
+      EXPECT_EQ(tree_.Snapshot(), before);
+    }
   }
+  const std::string list = tree_.Read("disk/Quiz/liste.txt");
+  EXPECT_EQ(list.find("&n1=Anna&p1=5&"), 0u) << list;
 }
 
 // --network lets the page load pictures, sounds and data from other hosts; script still comes only
@@ -302,7 +326,7 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
   Start();
   const auto before = tree_.Snapshot();
   const std::string line = "line=swfhelper.exe%09hs_eintrag%09%2Fliste.txt%09Anna%095";
-  const std::string cookie = Cookie();
+  const std::pair<std::string, std::string> session = Session();
   const std::string port = std::to_string(port_);
   const struct {
     std::string what;
@@ -312,68 +336,48 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
     std::string body;
     int status;
   } cases[] = {
-      {"no cookie", "POST", "/exec", {{"Origin", Origin()}}, line, 403},
+      {"no session", "POST", "/exec", {{"Origin", Origin()}}, line, 403},
       {"token in the path", "POST", "/" + kToken + "/exec", {{"Origin", Origin()}}, line, 404},
       {"token as a query", "POST", "/exec?" + kToken, {{"Origin", Origin()}}, line, 403},
-      {"wrong cookie",
+      {"wrong session",
        "POST",
        "/exec",
-       {{"Origin", Origin()}, {"Cookie", "swfhelper-" + port + "=" + std::string(32, 'a')}},
+       {{"Origin", Origin()}, Session(std::string(32, 'a'))},
        line,
        403},
       {"foreign Host",
        "POST",
        "/exec",
-       {{"Origin", Origin()}, {"Cookie", cookie}, {"Host", "evil.example:" + port}},
+       {{"Origin", Origin()}, session, {"Host", "evil.example:" + port}},
        line,
        403},
-      {"Host without port",
-       "GET",
-       "/session",
-       {{"Cookie", cookie}, {"Host", "127.0.0.1"}},
-       "",
-       403},
-      {"localhost Host",
-       "GET",
-       "/session",
-       {{"Cookie", cookie}, {"Host", "localhost:" + port}},
-       "",
-       403},
-      {"foreign Origin",
-       "POST",
-       "/exec",
-       {{"Origin", "http://evil.example"}, {"Cookie", cookie}},
-       line,
-       403},
-      {"foreign Origin, GET", "GET", "/session", {{"Origin", "null"}, {"Cookie", cookie}}, "", 403},
+      {"Host without port", "GET", "/session", {session, {"Host", "127.0.0.1"}}, "", 403},
+      {"localhost Host", "GET", "/session", {session, {"Host", "localhost:" + port}}, "", 403},
+      {"foreign Origin", "POST", "/exec", {{"Origin", "http://evil.example"}, session}, line, 403},
+      {"foreign Origin, GET", "GET", "/session", {{"Origin", "null"}, session}, "", 403},
       {"Origin of another port",
        "POST",
        "/exec",
-       {{"Origin", "http://127.0.0.1:1"}, {"Cookie", cookie}},
+       {{"Origin", "http://127.0.0.1:1"}, session},
        line,
        403},
-      {"POST without Origin", "POST", "/exec", {{"Cookie", cookie}}, line, 403},
+      {"POST without Origin", "POST", "/exec", {session}, line, 403},
       {"oversized body",
        "POST",
        "/exec",
-       {{"Origin", Origin()}, {"Cookie", cookie}},
+       {{"Origin", Origin()}, session},
        line + "&pad=" + std::string(70000, 'x'),
        413},
-      {"PUT", "PUT", "/exec", {{"Origin", Origin()}, {"Cookie", cookie}}, line, 405},
-      {"DELETE", "DELETE", "/files/Quiz/quiz.swf", {{"Cookie", cookie}}, "", 405},
-      {"GET of exec", "GET", "/exec?" + line, {{"Cookie", cookie}}, "", 405},
+      {"PUT", "PUT", "/exec", {{"Origin", Origin()}, session}, line, 405},
+      {"DELETE", "DELETE", "/files/Quiz/quiz.swf", {session}, "", 405},
+      {"GET of exec", "GET", "/exec?" + line, {session}, "", 405},
       {"POST to a file",
        "POST",
        "/files/Quiz/liste.txt",
-       {{"Origin", Origin()}, {"Cookie", cookie}},
+       {{"Origin", Origin()}, session},
        line,
        405},
-      {"exec without its field",
-       "POST",
-       "/exec",
-       {{"Origin", Origin()}, {"Cookie", cookie}},
-       "lines=x",
-       400},
+      {"exec without its field", "POST", "/exec", {{"Origin", Origin()}, session}, "lines=x", 400},
   };
   for (const auto& c : cases) {
     HttpHeaders headers = c.headers;
@@ -382,7 +386,7 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
     EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
   }
   EXPECT_EQ(tree_.Snapshot(), before);
-  // The same request with the cookie and its Origin does write.
+  // The same request with the session and its Origin does write.
   EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t/liste.txt\tAnna\t5")["exitCode"], 0);
   EXPECT_NE(tree_.Snapshot(), before);
 }
@@ -453,9 +457,8 @@ TEST_F(PlayServerTest, ReadsTheExecLineAsTheBrowserSendsTheForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string type = c.type.empty() ? "application/x-www-form-urlencoded" : c.type;
-    const HttpAnswer answer =
-        HttpRequest(port_, "POST", "/exec",
-                    {{"Origin", Origin()}, {"Cookie", Cookie()}, {"Content-Type", type}}, c.body);
+    const HttpAnswer answer = HttpRequest(
+        port_, "POST", "/exec", {{"Origin", Origin()}, Session(), {"Content-Type", type}}, c.body);
     EXPECT_EQ(answer.status, c.status) << answer.body;
   }
   const std::string list = tree_.Read("disk/Quiz/liste.txt");
@@ -523,7 +526,7 @@ TEST_F(PlayServerTest, KeepsServingThroughMalformedAndSlowRequests) {
   Start();
   const auto before = tree_.Snapshot();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
-  const std::string cookie = "Cookie: " + Cookie() + "\r\n";
+  const std::string signed_in = "X-Swfhelper-Session: " + kToken + "\r\n";
   // Slow clients, each with an unfinished request.
   std::vector<int> slow;
   for (int i = 0; i < 40; ++i) slow.push_back(SendRaw(port_, "POST /exec HTTP/1.1\r\n"));
@@ -532,13 +535,13 @@ TEST_F(PlayServerTest, KeepsServingThroughMalformedAndSlowRequests) {
       "GARBAGE\r\n\r\n",
       "GET\r\n\r\n",
       "GET / HTTP/9.9\r\n\r\n",
-      "GET /session HTTP/1.1\r\n" + host + cookie + std::string(20000, 'X') + "\r\n\r\n",
-      "POST /exec HTTP/1.1\r\n" + host + cookie + "Content-Length: -5\r\n\r\n",
-      "POST /exec HTTP/1.1\r\n" + host + cookie +
+      "GET /session HTTP/1.1\r\n" + host + signed_in + std::string(20000, 'X') + "\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + signed_in + "Content-Length: -5\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + signed_in +
           "Transfer-Encoding: chunked\r\nOrigin: http://x\r\n\r\nzz\r\n",
-      "POST /exec HTTP/1.1\r\n" + host + cookie + "Content-Length: 99999999999\r\n\r\n",
+      "POST /exec HTTP/1.1\r\n" + host + signed_in + "Content-Length: 99999999999\r\n\r\n",
       std::string("GET /\0\0\0 HTTP/1.1\r\n\r\n", 22),
-      "GET /files/Quiz/%zz HTTP/1.1\r\n" + host + cookie + "\r\n",
+      "GET /files/Quiz/%zz HTTP/1.1\r\n" + host + signed_in + "\r\n",
   };
   for (int round = 0; round < 4; ++round) {
     std::vector<int> fds;
@@ -619,8 +622,9 @@ TEST_F(PlayServerTest, FloodsAndLongBodiesAreCutOffAndMemoryStaysBounded) {
   constexpr size_t kFlood = 100u << 20;
   // What loopback sockets buffer between the two ends, and then some.
   constexpr size_t kAccepted = 32u << 20;
-  const std::string head = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\nCookie: " + Cookie() +
-                           "\r\nOrigin: " + Origin() + "\r\n";
+  const std::string head = "Host: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nX-Swfhelper-Session: " + kToken + "\r\nOrigin: " + Origin() +
+                           "\r\n";
   const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
   const struct {
     std::string what;
@@ -715,9 +719,7 @@ while time.monotonic() < end:
   for (int i = 0; answered < 10 && i < 60; ++i) {
     const HttpAnswer answer = HttpRequest(
         port_, "POST", "/exec",
-        {{"Origin", Origin()},
-         {"Cookie", Cookie()},
-         {"Content-Type", "application/x-www-form-urlencoded"}},
+        {{"Origin", Origin()}, Session(), {"Content-Type", "application/x-www-form-urlencoded"}},
         FormBody({{"line", "swfhelper.exe\ths_eintrag\t/liste.txt\tA\t" + std::to_string(i)}}),
         1000);
     if (answer.received && answer.status == 200) {

@@ -489,11 +489,11 @@ for text in seen:
 everything = "\n".join(texts)
 secrets = set(re.findall(r"[0-9a-f]{32}", everything))
 paths = set(re.findall(r"http://127\.0\.0\.1:%d(/[^\s\"'<>]*)" % port, everything))
-def ask(method, path, cookie=None):
+def ask(method, path, secret=None):
     s = socket.create_connection(("127.0.0.1", port), timeout=30)
     head = "%s %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nOrigin: http://127.0.0.1:%d\r\nConnection: close\r\n" % (method, path, port, port)
-    if cookie:
-        head += "Cookie: swfhelper-%d=%s\r\n" % (port, cookie)
+    if secret:
+        head += "X-Swfhelper-Session: %s\r\nCookie: swfhelper-%d=%s\r\n" % (secret, port, secret)
     if method == "POST":
         head += "Content-Length: 0\r\n"
     s.sendall((head + "\r\n").encode())
@@ -507,11 +507,11 @@ def ask(method, path, cookie=None):
     return answer.decode("latin-1")
 granted = []
 for secret in secrets:
-    for method, path, cookie in (("GET", "/" + secret + "/", None), ("GET", "/" + secret + "/session", None),
-                                 ("GET", "/session", secret), ("GET", "/" + secret + "/files/Quiz/quiz.swf", None)):
-        answer = ask(method, path, cookie)
+    for method, path, given in (("GET", "/" + secret + "/", None), ("GET", "/" + secret + "/session", None),
+                                ("GET", "/session", secret), ("GET", "/" + secret + "/files/Quiz/quiz.swf", None)):
+        answer = ask(method, path, given)
         if answer.startswith("HTTP/1.1 2") and ("Set-Cookie" in answer or "swfVersion" in answer or "FWS" in answer):
-            granted.append(path + " " + str(cookie))
+            granted.append(path + " " + str(given))
 for path in paths:
     answer = ask("GET", path)
     if "Set-Cookie" in answer or "swfVersion" in answer:
@@ -553,8 +553,10 @@ print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}
   const std::string page_text((std::istreambuf_iterator<char>(page)),
                               std::istreambuf_iterator<char>());
   EXPECT_NE(page_text.find("url=" + address + "\""), std::string::npos) << page_text;
-  const HttpAnswer signed_in = HttpRequest(port, "GET", address.substr(address.find('/', 7)));
-  EXPECT_NE(signed_in.Header("set-cookie"), "");
+  ASSERT_EQ(address.rfind("http://127.0.0.1:" + std::to_string(port) + "/#", 0), 0u) << address;
+  const HttpAnswer signed_in = HttpRequest(
+      port, "GET", "/session", {{"X-Swfhelper-Session", address.substr(address.size() - 32)}});
+  EXPECT_EQ(signed_in.status, 200) << signed_in.body;
   tree.Write("done", "");
   // Still running (the watcher's tries ended nothing), and the page is gone with the program.
   kill(program.pid, SIGTERM);
@@ -564,10 +566,10 @@ print(json.dumps({"opener": opener, "secrets": len(secrets), "granted": granted}
   EXPECT_NE(stat(opened.c_str(), &info), 0) << opened;
 }
 
-// The signed-in page's view of a running program: its port and cookie, from the address it shows.
+// The signed-in page's view of a running program: its port and token, from the address it shows.
 struct SignedInPage {
   int port = -1;
-  std::string cookie;
+  std::string token;
 
   explicit SignedInPage(const std::string& output) {
     port = PortIn(output);
@@ -575,17 +577,16 @@ struct SignedInPage {
     if (at == std::string::npos) return;
     const size_t end = output.find('\n', at);
     const std::string address = output.substr(at, end - at);
-    const std::string token = address.substr(address.size() - 33, 32);
-    cookie = "swfhelper-" + std::to_string(port) + "=" + token;
+    token = address.substr(address.size() - 32);
   }
   HttpAnswer Get(const std::string& path) const {
-    return HttpRequest(port, "GET", path, {{"Cookie", cookie}});
+    return HttpRequest(port, "GET", path, {{"X-Swfhelper-Session", token}});
   }
   HttpAnswer Exec(const std::string& line) const {
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     return HttpRequest(port, "POST", "/exec",
                        {{"Origin", origin},
-                        {"Cookie", cookie},
+                        {"X-Swfhelper-Session", token},
                         {"Content-Type", "application/x-www-form-urlencoded"}},
                        FormBody({{"line", line}}));
   }

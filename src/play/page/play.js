@@ -78,10 +78,65 @@
   let ended = false;
 
   // ---------------------------------------------------------------------------------------------
-  // Talking to the server (same origin: the browser adds the Origin header the server wants).
+  // The session. The token comes in the address's fragment (http://127.0.0.1:PORT/#TOKEN), which
+  // the browser sends to no server. The page keeps it in this tab's storage of its own origin
+  // (scheme, host and port: no other server's page can read it; a reload keeps it) and sends it
+  // in a header with every request to its server, its own and the runtime's. No request carries
+  // cookies: every server on 127.0.0.1, on any port, is sent them and may set or evict them.
 
-  function post(path, body = "") {
-    return fetch(`/${path}`, { method: "POST", body, cache: "no-store", credentials: "same-origin" });
+  const SESSION_HEADER = "X-Swfhelper-Session";
+  const SESSION_KEY = "swfhelper-play-session";
+  const TOKEN = /^[0-9a-f]{32}$/;
+  let token = null;
+
+  function storedToken() {
+    try {
+      const stored = sessionStorage.getItem(SESSION_KEY);
+      return stored && TOKEN.test(stored) ? stored : null;
+    } catch {
+      return null; // storage switched off: the session lasts as long as the page
+    }
+  }
+
+  function keepToken(value) {
+    try {
+      sessionStorage.setItem(SESSION_KEY, value);
+    } catch {
+      // kept in memory only
+    }
+  }
+
+  // The tokens to try, the address's first: the token leaves the address bar and the history at
+  // once, out of the movie's sight. The stored one stays until another is accepted, so a page
+  // sent to an address with a wrong token (by a window that opened this one) stays signed in.
+  function tokensToTry() {
+    const given = location.hash.slice(1);
+    if (location.hash || location.search || location.pathname !== "/") history.replaceState(null, "", "/");
+    const tokens = [];
+    if (TOKEN.test(given)) tokens.push(given);
+    const stored = storedToken();
+    if (stored && stored !== given) tokens.push(stored);
+    return tokens;
+  }
+
+  const ownFetch = window.fetch.bind(window);
+
+  // `input` and `init` as a request to this server with the session and without cookies; a
+  // request to another host unchanged (it never sees the token).
+  function signed(input, init) {
+    const request = new Request(input, init);
+    if (new URL(request.url).origin !== location.origin || !token) return request;
+    const headers = new Headers(request.headers);
+    headers.set(SESSION_HEADER, token);
+    return new Request(request, { headers, credentials: "omit" });
+  }
+
+  // The runtime loads the movie and the files it asks for with fetch: each of its requests to
+  // this server carries the session too.
+  window.fetch = (input, init) => ownFetch(signed(input, init));
+
+  function post(path, body = "", options = {}) {
+    return fetch(`/${path}`, { method: "POST", body, cache: "no-store", ...options });
   }
 
   // exec lines run one after the other, in the order the movie sent them, as a projector
@@ -135,7 +190,7 @@
   function startHeartbeat() {
     heartbeatWorker = new Worker("/page/heartbeat.js");
     heartbeatWorker.onmessage = (e) => heartbeatAnswered(e.data);
-    heartbeatWorker.postMessage(pageId);
+    heartbeatWorker.postMessage({ page: pageId, session: token });
   }
 
   function stopHeartbeat() {
@@ -143,10 +198,20 @@
     heartbeatWorker = null;
   }
 
-  // A closed or reloaded page says so; the server ends once no page is left for a while.
+  // A closed or reloaded page says so; the server ends once no page is left for a while. A
+  // keepalive request outlives the page and, unlike a beacon, carries the session header. It is
+  // made here whole, not through the wrapper: Firefox drops the keepalive flag of a request
+  // made from another request, and then the request with the page.
   addEventListener("pagehide", () => {
-    if (ended) return;
-    navigator.sendBeacon("/closed", new URLSearchParams({ page: pageId }));
+    if (ended || !session || !token) return;
+    ownFetch("/closed", {
+      method: "POST",
+      body: new URLSearchParams({ page: pageId }),
+      headers: { [SESSION_HEADER]: token },
+      credentials: "omit",
+      cache: "no-store",
+      keepalive: true,
+    }).catch(() => {});
   });
 
   // The page says the program ended only when the program said it would.
@@ -344,22 +409,36 @@
     box.hidden = false;
   }
 
-  async function start() {
-    // Signed in by the address with the token (the server set this page's cookie): the token
-    // leaves the address bar and the history, out of the movie's sight.
-    if (location.pathname !== "/") history.replaceState(null, "", "/");
+  // Signs in with the first token the server takes; the session's description, or null.
+  async function signIn() {
+    const tokens = tokensToTry();
     try {
-      const response = await fetch("/session", { cache: "no-store" });
-      if (response.status === 403) {
-        fail("Diese Seite ist nicht angemeldet: die Adresse öffnen, die swfhelper-play im Terminal zeigt.");
-        return;
+      for (const candidate of tokens.length ? tokens : [null]) {
+        token = candidate;
+        const response = await fetch("/session", { cache: "no-store" });
+        if (response.status === 403) continue;
+        if (!response.ok) throw new Error(`HTTP ${response.status}`);
+        const described = await response.json();
+        if (candidate) keepToken(candidate);
+        return described;
       }
-      if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      session = await response.json();
     } catch (e) {
       fail(`Der Film kann nicht abgespielt werden: swfhelper-play antwortet nicht (${e.message ?? e}).`);
-      return;
+      return null;
     }
+    token = null;
+    fail("Diese Seite ist nicht angemeldet: die Adresse öffnen, die swfhelper-play im Terminal zeigt.");
+    return null;
+  }
+
+  // The address with a new token pasted into this tab changes only the fragment: take it.
+  addEventListener("hashchange", () => {
+    if (TOKEN.test(location.hash.slice(1))) location.reload();
+  });
+
+  async function start() {
+    session = await signIn();
+    if (!session) return;
     document.title = session.title;
     startHeartbeat();
 
