@@ -1,13 +1,19 @@
-# Writes OUTPUT, a C++ file that holds the files PAGE_NAMES (a list) of PAGE_DIR as bytes (see
+# Writes OUTPUT, a C++ file that holds the files PAGE_NAMES (a list) of PAGE_DIR and the files
+# SHARED_FILES (full paths, shared with swfhelper-web) under their own names as bytes (see
 # page_files.h).
-set(files ${PAGE_NAMES})
-list(SORT files)
-set(content "// Made by embed_page.cmake from the files in src/play/page.\n")
+set(files "")
+foreach(name IN LISTS PAGE_NAMES)
+  list(APPEND files "${PAGE_DIR}/${name}")
+endforeach()
+list(APPEND files ${SHARED_FILES})
+list(SORT files COMPARE FILE_BASENAME)
+set(content "// Made by embed_page.cmake from the files in src/play/page and those shared with swfhelper-web.\n")
 string(APPEND content "#include \"play/page_files.h\"\n\nnamespace swf::play {\n")
 set(rows "")
 set(index 0)
-foreach(name IN LISTS files)
-  file(READ "${PAGE_DIR}/${name}" hex HEX)
+foreach(path IN LISTS files)
+  get_filename_component(name "${path}" NAME)
+  file(READ "${path}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")

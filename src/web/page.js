@@ -372,27 +372,13 @@
     }
 
     // -------------------------------------------------------------------------------------------
-    // The runtime builds its player's texts from navigator.languages and throws, leaving every
-    // player a bare unknown element, when a tag there is not a valid language tag (WebKitGTK
-    // browsers started in the C locale report "C"). This script runs before the runtime makes
-    // its players, so it shows the runtime the valid tags (or "en-US", the runtime's fallback).
+    // The runtime's languages (runtime_languages.js): set before the runtime makes its players.
 
-    (function validLanguagesForRuntime() {
-      const valid = (tag) => {
-        try {
-          return Intl.getCanonicalLocales(tag).length === 1;
-        } catch {
-          return false;
-        }
-      };
-      const reported = Array.from(navigator.languages ?? []);
-      const languages = reported.filter(valid);
-      if (languages.length === reported.length && valid(navigator.language)) return;
-      if (languages.length === 0) languages.push("en-US");
-      Object.defineProperty(navigator, "languages", { value: Object.freeze(languages), configurable: true });
-      Object.defineProperty(navigator, "language", { value: languages[0], configurable: true });
-      record("languages", { reported, languages });
-    })();
+    /* the runtime's languages: runtime_languages.js */
+    {
+      const languages = validLanguagesForRuntime();
+      if (languages) record("languages", languages);
+    }
 
     // -------------------------------------------------------------------------------------------
     // Players: every one on the page, made by the page's script or by the runtime from <object>

@@ -43,27 +43,6 @@
   }
 
   // A movie may send an fscommand every frame: the record keeps the newest ones only.
-  // The runtime builds its player's texts from navigator.languages and throws, leaving the player
-  // a bare unknown element, when a tag there is not a valid language tag. WebKitGTK browsers
-  // started in the C locale report "C". The page then shows the runtime the valid tags (or
-  // "en-US", the runtime's own fallback) before it makes its player.
-  function validLanguagesForRuntime() {
-    const valid = (tag) => {
-      try {
-        return Intl.getCanonicalLocales(tag).length === 1;
-      } catch {
-        return false;
-      }
-    };
-    const reported = Array.from(navigator.languages ?? []);
-    const languages = reported.filter(valid);
-    if (languages.length === reported.length && valid(navigator.language)) return null;
-    if (languages.length === 0) languages.push("en-US");
-    Object.defineProperty(navigator, "languages", { value: Object.freeze(languages), configurable: true });
-    Object.defineProperty(navigator, "language", { value: languages[0], configurable: true });
-    return { reported, languages };
-  }
-
   const MAX_EVENTS = 20000;
   const events = [];
   window.swfhelperPlay = { events };
@@ -455,7 +434,7 @@
       fail("Der Film kann nicht abgespielt werden: Der Flash-Player (Ruffle) fehlt.");
       return;
     }
-    const languages = validLanguagesForRuntime();
+    const languages = validLanguagesForRuntime();  // runtime_languages.js
     if (languages) record("languages", languages);
     const renderer = softwareWebGl() ? { preferredRenderer: "canvas" } : {};
     record("renderer", { preferred: renderer.preferredRenderer ?? null });
