@@ -36,9 +36,10 @@ ArchivePtr OpenReader(const std::string& path) {
   return reader;
 }
 
-class ArchiveTree : public Tree {
+class ArchiveTree : public IndexedTree {
  public:
-  explicit ArchiveTree(std::string path) : path_(std::move(path)) {}
+  explicit ArchiveTree(std::string path)
+      : IndexedTree("Im Archiv " + path), path_(std::move(path)) {}
 
   bool Index(std::string& error) {
     ArchivePtr reader = OpenReader(path_);
@@ -77,24 +78,11 @@ class ArchiveTree : public Tree {
     return true;
   }
 
-  std::optional<Entry> Stat(std::string_view inside) const override {
-    const TreeIndex::Item* item = index_.Find(inside);
-    if (item == nullptr) return std::nullopt;
-    return item->entry;
-  }
-  std::vector<std::string> List(std::string_view inside) const override {
-    return index_.List(inside);
-  }
-
-  std::optional<std::string> Read(std::string_view inside, uint64_t offset, uint64_t limit,
-                                  std::string& error) const override {
-    const TreeIndex::Item* item = index_.Find(inside);
-    if (item == nullptr || item->entry.kind != Kind::kFile) {
-      error = "Im Archiv " + path_ + " gibt es die Datei " + std::string(inside) + " nicht.";
-      return std::nullopt;
-    }
-    std::optional<std::string> whole = Cached(item->locator);
-    if (!whole) whole = Decompress(inside, *item, error);
+  std::optional<std::string> ReadItem(std::string_view inside, const TreeIndex::Item& item,
+                                      uint64_t offset, uint64_t limit,
+                                      std::string& error) const override {
+    std::optional<std::string> whole = Cached(item.locator);
+    if (!whole) whole = Decompress(inside, item, error);
     if (!whole) return std::nullopt;
     if (offset >= whole->size()) return std::string();
     return whole->substr(offset, std::min<uint64_t>(limit, whole->size() - offset));
@@ -202,7 +190,6 @@ class ArchiveTree : public Tree {
   }
 
   std::string path_;
-  TreeIndex index_;
   mutable std::mutex mutex_;
   mutable std::list<std::pair<uint64_t, std::string>> cache_;
   mutable size_t cached_bytes_ = 0;

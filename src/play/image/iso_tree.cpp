@@ -61,9 +61,10 @@ struct Source {
   }
 };
 
-class IsoTree : public Tree {
+class IsoTree : public IndexedTree {
  public:
-  IsoTree(Source source, std::string path) : source_(source), path_(std::move(path)) {}
+  IsoTree(Source source, std::string path)
+      : IndexedTree("Im Abbild " + path), source_(source), path_(std::move(path)) {}
   ~IsoTree() override { source_.Close(); }
 
   // Walks the folders from the root; false and `error` when the root cannot be read.
@@ -77,22 +78,10 @@ class IsoTree : public Tree {
     return true;
   }
 
-  std::optional<Entry> Stat(std::string_view inside) const override {
-    const TreeIndex::Item* item = index_.Find(inside);
-    if (item == nullptr) return std::nullopt;
-    return item->entry;
-  }
-  std::vector<std::string> List(std::string_view inside) const override {
-    return index_.List(inside);
-  }
-  std::optional<std::string> Read(std::string_view inside, uint64_t offset, uint64_t limit,
-                                  std::string& error) const override {
-    const TreeIndex::Item* item = index_.Find(inside);
-    if (item == nullptr || item->entry.kind != Kind::kFile) {
-      error = "Im Abbild " + path_ + " gibt es die Datei " + std::string(inside) + " nicht.";
-      return std::nullopt;
-    }
-    const uint64_t size = item->entry.size;
+  std::optional<std::string> ReadItem(std::string_view inside, const TreeIndex::Item& item,
+                                      uint64_t offset, uint64_t limit,
+                                      std::string& error) const override {
+    const uint64_t size = item.entry.size;
     if (offset >= size) return std::string();
     const uint64_t length = std::min(limit, size - offset);
     const uint64_t first = offset / ISO_BLOCKSIZE;
@@ -103,7 +92,7 @@ class IsoTree : public Tree {
     for (uint64_t sector = first; sector < last; sector += kChunkSectors) {
       const uint32_t count =
           static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, last - sector));
-      if (!source_.ReadSectors(sectors.data(), static_cast<lsn_t>(item->locator + sector), count)) {
+      if (!source_.ReadSectors(sectors.data(), static_cast<lsn_t>(item.locator + sector), count)) {
         error = "Das Abbild " + path_ + " ist beschädigt: die Datei " + std::string(inside) +
                 " lässt sich nicht ganz lesen.";
         return std::nullopt;
@@ -153,7 +142,6 @@ class IsoTree : public Tree {
 
   Source source_;
   std::string path_;
-  TreeIndex index_;
   mutable std::mutex mutex_;
 };
 

@@ -62,4 +62,24 @@ std::vector<std::string> TreeIndex::List(std::string_view inside) const {
   return it == children_.end() ? std::vector<std::string>{} : it->second;
 }
 
+std::optional<Tree::Entry> IndexedTree::Stat(std::string_view inside) const {
+  const TreeIndex::Item* item = index_.Find(inside);
+  if (item == nullptr) return std::nullopt;
+  return item->entry;
+}
+
+std::vector<std::string> IndexedTree::List(std::string_view inside) const {
+  return index_.List(inside);
+}
+
+std::optional<std::string> IndexedTree::Read(std::string_view inside, uint64_t offset,
+                                             uint64_t limit, std::string& error) const {
+  const TreeIndex::Item* item = index_.Find(inside);
+  if (item == nullptr || item->entry.kind != Kind::kFile) {
+    error = where_ + " gibt es die Datei " + std::string(inside) + " nicht.";
+    return std::nullopt;
+  }
+  return ReadItem(inside, *item, offset, limit, error);
+}
+
 }  // namespace swf::play

@@ -32,4 +32,27 @@ class TreeIndex {
   std::map<std::string, std::vector<std::string>, std::less<>> children_;
 };
 
+// A Tree whose names are held in a TreeIndex: Stat and List are answered from it, and Read looks
+// the file up before it hands it to the format's ReadItem.
+class IndexedTree : public Tree {
+ public:
+  std::optional<Entry> Stat(std::string_view inside) const override;
+  std::vector<std::string> List(std::string_view inside) const override;
+  std::optional<std::string> Read(std::string_view inside, uint64_t offset, uint64_t limit,
+                                  std::string& error) const final;
+
+ protected:
+  // `where` names the image in a German message: "Im Abbild /home/anna/Quiz.iso".
+  explicit IndexedTree(std::string where) : where_(std::move(where)) {}
+  // Read for a file the index holds.
+  virtual std::optional<std::string> ReadItem(std::string_view inside, const TreeIndex::Item& item,
+                                              uint64_t offset, uint64_t limit,
+                                              std::string& error) const = 0;
+
+  TreeIndex index_;
+
+ private:
+  std::string where_;
+};
+
 }  // namespace swf::play
