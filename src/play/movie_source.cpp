@@ -157,11 +157,25 @@ bool FileStartsLikeMovie(const std::string& path) {
 // The movie in the regular file at `real` (a real path), as FindMovieSource takes a file.
 std::optional<MovieSource> LoadFile(const std::string& real, std::string& error);
 
-// LoadFile for a file in an image: read whole, then taken as a movie or a projector.
-std::optional<MovieSource> LoadImageFile(const std::string& real, std::string& error) {
+// The source of the movie `movie` read from the file at `real`: the file itself, or a projector
+// (served under its name with ".swf" for ".exe").
+MovieSource SourceOf(const std::string& real, std::string movie, bool from_projector) {
   MovieSource source;
   source.path = real;
   source.folder = ParentFolder(real);
+  source.movie = std::move(movie);
+  source.served_name = FileName(real);
+  if (from_projector) {
+    if (HasExtension(source.served_name, ".exe"))
+      source.served_name.resize(source.served_name.size() - 4);
+    source.served_name += ".swf";
+    source.from_projector = true;
+  }
+  return source;
+}
+
+// LoadFile for a file in an image: read whole, then taken as a movie or a projector.
+std::optional<MovieSource> LoadImageFile(const std::string& real, std::string& error) {
   std::string read_error;
   std::optional<std::string> bytes =
       InImage(real) ? ImageReadFile(*InImage(real), read_error) : std::nullopt;
@@ -169,38 +183,21 @@ std::optional<MovieSource> LoadImageFile(const std::string& real, std::string& e
     error = read_error.empty() ? "Der Film " + real + " lässt sich nicht lesen." : read_error;
     return std::nullopt;
   }
-  if (StartsLikeMovie(*bytes)) {
-    source.movie = std::move(*bytes);
-    source.served_name = FileName(real);
-    return source;
-  }
+  if (StartsLikeMovie(*bytes)) return SourceOf(real, std::move(*bytes), false);
   std::optional<std::string> movie = MovieFromProjector(*bytes, real, error);
   if (!movie) return std::nullopt;
-  source.movie = std::move(*movie);
-  std::string name = FileName(real);
-  if (HasExtension(name, ".exe")) name.resize(name.size() - 4);
-  source.served_name = name + ".swf";
-  source.from_projector = true;
-  return source;
+  return SourceOf(real, std::move(*movie), true);
 }
 
 std::optional<MovieSource> LoadFile(const std::string& real, std::string& error) {
   if (InImage(real)) return LoadImageFile(real, error);
-  std::ifstream in(real, std::ios::binary);
-  std::string start(3, '\0');
-  in.read(start.data(), 3);
-  MovieSource source;
-  source.path = real;
-  source.folder = ParentFolder(real);
-  if (in && StartsLikeMovie(start)) {
+  if (FileStartsLikeMovie(real)) {
     std::optional<std::string> bytes = ReadWhole(real);
     if (!bytes) {
       error = "Der Film " + real + " lässt sich nicht lesen.";
       return std::nullopt;
     }
-    source.movie = std::move(*bytes);
-    source.served_name = FileName(real);
-    return source;
+    return SourceOf(real, std::move(*bytes), false);
   }
   std::optional<std::string> movie = ReadMovieFromProjector(real, error);
   if (!movie) {
@@ -212,12 +209,7 @@ std::optional<MovieSource> LoadFile(const std::string& real, std::string& error)
     }
     return std::nullopt;
   }
-  source.movie = std::move(*movie);
-  std::string name = FileName(real);
-  if (HasExtension(name, ".exe")) name.resize(name.size() - 4);
-  source.served_name = name + ".swf";
-  source.from_projector = true;
-  return source;
+  return SourceOf(real, std::move(*movie), true);
 }
 
 // The movies and projectors in `folder`, by name in byte order.
