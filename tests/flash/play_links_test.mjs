@@ -305,6 +305,12 @@ async function withoutNetworkCase(work) {
     const help = await waitForTab(browser.context, (u) => u.endsWith("/hilfe.html"), page, "the help file's tab");
     if (originOf(help.url()) !== origin) problems.push(`the help file opened at ${help.url()}`);
     await waitForText(help, "Hilfe zum Quiz", "the help file's tab");
+    // The tab holds no session: the player's page there is not signed in (the browser gives a tab
+    // opened by a page a copy of that page's session storage).
+    await help.goto(`${origin}/`, { timeout: WAIT_MS });
+    await until(help, () => (window.swfhelperPlay?.events ?? []).some((e) => e.type === "error" || e.type === "loaded"), null, "the player's page in the help file's tab");
+    const helpTabPage = (await pageEvents(help)).find((e) => e.type === "error" || e.type === "loaded");
+    if (!/nicht angemeldet/.test(helpTabPage.text ?? "")) problems.push(`the player's page in the help file's tab: ${show(helpTabPage)}`);
     const part2 = await waitForTab(browser.context, (u) => u.includes("/start.html"), page, "the second part's tab");
     if (originOf(part2.url()) !== origin || !part2.url().endsWith("/Teil%202/start.html?frage=3#oben"))
       problems.push(`the second part opened at ${part2.url()}`);

@@ -52,6 +52,13 @@ window.swfhelperLinks = (() => {
       refuse(url.href, "blocked", `Der Browser hat das neue Fenster für ${shorten(url.href)} nicht geöffnet.`);
       return;
     }
+    // The browser gives a tab opened from here a copy of this tab's session storage, the token
+    // with it: the new tab keeps none.
+    try {
+      tab.sessionStorage.clear();
+    } catch {
+      // no storage to clear
+    }
     record("link", { url: url.href, how, opened: "same origin" });
     const failed = (text) => {
       tab.close();
