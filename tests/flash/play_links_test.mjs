@@ -5,8 +5,9 @@
 // it gets.
 //   - Without --network: that server hears nothing, no tab leaves the page's origin and the page
 //     stays where it is; every address is refused on the page's record; an address of the page's
-//     own origin (a file of the movie's folder) opens in a new tab, even for _self, and the movie
-//     plays on.
+//     own origin (a file of the movie's folder) opens in a new tab, even for _self, that shows the
+//     file (through a ticket: a tab's request carries no session) and holds no session itself; a
+//     missing file leaves no tab and is named; the movie plays on.
 //   - With --network: the page asks in a German dialog that shows the whole address; "Abbrechen"
 //     sends nothing, "Öffnen" opens the address (without the movie's variables) in a new tab
 //     while the page stays; other schemes stay refused.
