@@ -9,7 +9,9 @@ Both sides start every round from the same list file (a full list of 100 entries
 each run), in rounds that alternate the two, on the same disk. The exec is timed at the client,
 over one kept-alive connection, from sending the request to having read the whole answer; the
 helper is timed from fork to exit, as a projector would start it. Medians are printed, with the
-ratio, and the server's peak resident set (VmHWM) after all runs. Then 500 connections are opened
+ratio, and the server's peak resident set (VmHWM) after all runs. It signs in as the program's
+page does, whichever form of address the build prints (bench/play_signin.py), so older builds
+can be measured beside it. Then 500 connections are opened
 and held (half idle, half sending a header line now and then, as a slow client does) and the
 execs are timed again, on the kept-alive connection and on a new connection each, as a page
 that has to connect anew would.
@@ -26,6 +28,8 @@ import sys
 import tempfile
 import time
 import urllib.parse
+
+from play_signin import parse_address
 
 COMMAND = ["hs_eintrag", "/liste.txt", "Jürgen Maria", "500"]
 
@@ -72,19 +76,16 @@ def main():
                               stdout=subprocess.PIPE, text=True)
     address = None
     for line in server.stdout:
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/", line)
-        if match:
-            port, token = int(match.group(1)), match.group(2)
-            address = True
+        address = parse_address(line)
+        if address:
             break
     if not address:
         sys.exit("bench/play.py: the server printed no address")
+    port, _, signin = address
 
     connection = http.client.HTTPConnection("127.0.0.1", port)
-    origin = f"http://127.0.0.1:{port}"
     body = urllib.parse.urlencode({"line": "swfhelper.exe\t" + "\t".join(COMMAND)})
-    headers = {"Origin": origin, "Content-Type": "application/x-www-form-urlencoded",
-               "Cookie": f"swfhelper-{port}={token}"}
+    headers = {**signin, "Content-Type": "application/x-www-form-urlencoded"}
 
     def exec_once(fresh=False):
         shutil.copyfile(master, list_path)
