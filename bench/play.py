@@ -9,7 +9,10 @@ Both sides start every round from the same list file (a full list of 100 entries
 each run), in rounds that alternate the two, on the same disk. The exec is timed at the client,
 over one kept-alive connection, from sending the request to having read the whole answer; the
 helper is timed from fork to exit, as a projector would start it. Medians are printed, with the
-ratio, and the server's peak resident set (VmHWM) after all runs. Then 500 connections are opened
+ratio, and the server's peak resident set (VmHWM) after these runs and again after the held
+connections below. It signs in as the program's
+page does, whichever form of address the build prints (bench/play_signin.py), so older builds
+can be measured beside it. Then 500 connections are opened
 and held (half idle, half sending a header line now and then, as a slow client does) and the
 execs are timed again, on the kept-alive connection and on a new connection each, as a page
 that has to connect anew would.
@@ -26,6 +29,8 @@ import sys
 import tempfile
 import time
 import urllib.parse
+
+from play_signin import parse_address
 
 COMMAND = ["hs_eintrag", "/liste.txt", "Jürgen Maria", "500"]
 
@@ -72,19 +77,16 @@ def main():
                               stdout=subprocess.PIPE, text=True)
     address = None
     for line in server.stdout:
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/", line)
-        if match:
-            port, token = int(match.group(1)), match.group(2)
-            address = True
+        address = parse_address(line)
+        if address:
             break
     if not address:
         sys.exit("bench/play.py: the server printed no address")
+    port, _, signin = address
 
     connection = http.client.HTTPConnection("127.0.0.1", port)
-    origin = f"http://127.0.0.1:{port}"
     body = urllib.parse.urlencode({"line": "swfhelper.exe\t" + "\t".join(COMMAND)})
-    headers = {"Origin": origin, "Content-Type": "application/x-www-form-urlencoded",
-               "Cookie": f"swfhelper-{port}={token}"}
+    headers = {**signin, "Content-Type": "application/x-www-form-urlencoded"}
 
     def exec_once(fresh=False):
         shutil.copyfile(master, list_path)
@@ -113,8 +115,11 @@ def main():
         exec_times.append(exec_once())
         helper_times.append(helper_once())
 
-    with open(f"/proc/{server.pid}/status") as status:
-        peak = re.search(r"VmHWM:\s+(\d+) kB", status.read()).group(1)
+    def peak_kib():
+        with open(f"/proc/{server.pid}/status") as status:
+            return int(re.search(r"VmHWM:\s+(\d+) kB", status.read()).group(1))
+
+    peak = peak_kib()
 
     held = []
     for i in range(500):
@@ -128,6 +133,7 @@ def main():
                 s.sendall(b"X-Slow: 1\r\n")
         busy_kept.append(exec_once())
         busy_fresh.append(exec_once(fresh=True))
+    peak_held = peak_kib()
     for s in held:
         s.close()
     connection.request("POST", "/quit", "", headers)
@@ -145,7 +151,8 @@ def main():
           f"{statistics.median(busy_kept) * 1000:.3f} ms kept-alive, "
           f"{statistics.median(busy_fresh) * 1000:.3f} ms on a new connection, "
           f"slowest {max(busy_kept + busy_fresh) * 1000:.1f} ms ({len(busy_kept)} each)")
-    print(f"server peak RSS (VmHWM): {int(peak) / 1024:.1f} MiB")
+    print(f"server peak RSS (VmHWM): {peak / 1024:.1f} MiB after the execs, "
+          f"{peak_held / 1024:.1f} MiB after the 500 connections")
 
 
 if __name__ == "__main__":

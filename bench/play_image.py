@@ -11,7 +11,8 @@ disk; zeros, so the archives stay small). Starts are taken in rounds that altern
 medians are printed. For memory, each form is started once, every picture, the movie and the
 list are fetched, three execs enter into the list (in the game's data folder), the 600 MiB file
 is asked for from each image (refused: a file that large is not played from an image), and the server's VmHWM is
-read from /proc. Needs genisoimage, 7z (p7zip-full) and python3.
+read from /proc. It signs in whichever form of address the build prints (bench/play_signin.py).
+Needs genisoimage, 7z (p7zip-full) and python3.
 """
 import argparse
 import http.client
@@ -24,6 +25,8 @@ import sys
 import tempfile
 import time
 import urllib.parse
+
+from play_signin import parse_address
 
 
 def movie_bytes():
@@ -86,9 +89,9 @@ def start(play, runtime, given, data):
     output = ""
     for line in server.stdout:
         output += line
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/", line)
-        if match:
-            return server, int(match.group(1)), match.group(2), time.perf_counter() - begin
+        address = parse_address(line)
+        if address:
+            return server, address[0], address[2], time.perf_counter() - begin
     sys.exit(f"bench/play_image.py: no address for {given}:\n{output}")
 
 
@@ -98,9 +101,8 @@ def stop(server):
 
 
 def play_and_measure(play, runtime, given, data):
-    server, port, token, _ = start(play, runtime, given, data)
-    headers = {"Origin": f"http://127.0.0.1:{port}", "Cookie": f"swfhelper-{port}={token}",
-               "Content-Type": "application/x-www-form-urlencoded"}
+    server, port, signin, _ = start(play, runtime, given, data)
+    headers = {**signin, "Content-Type": "application/x-www-form-urlencoded"}
     root = urllib.parse.quote(os.path.basename(given))
     connection = http.client.HTTPConnection("127.0.0.1", port)
 

@@ -10,6 +10,9 @@
 //   node bench/play_start.mjs PLAY_EXE RUNTIME_DIR [ROUNDS]
 //
 // Needs tests/flash/node_modules (tests/flash/run.sh installs it) and /usr/bin/chromium.
+// The program prints http://127.0.0.1:PORT/#TOKEN and is signed in by the header
+// X-Swfhelper-Session; builds before that printed http://127.0.0.1:PORT/TOKEN/ and used a cookie.
+// Both are read, so an older build can be measured beside the current one.
 import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,7 +20,7 @@ import { join, resolve } from "node:path";
 
 import { launchBrowser } from "../tests/flash/harness.mjs";
 import { makeExecMovie } from "../tests/flash/make_swf.mjs";
-import { events, startPlay, waitForEvent } from "../tests/flash/play_harness.mjs";
+import { events, waitForEvent } from "../tests/flash/play_harness.mjs";
 
 const [exe, runtimeArg, roundsText = "9"] = process.argv.slice(2);
 const runtime = resolve(runtimeArg);
@@ -82,12 +85,58 @@ function startStatic() {
   });
 }
 
+// swfhelper-play under /usr/bin/time -v with --no-browser; resolves once it printed its address,
+// in either form.
+const ADDRESS = /^Adresse: (http:\/\/127\.0\.0\.1:\d+\/(?:#[0-9a-f]{32}|[0-9a-f]{32}\/))$/m;
+function startPlay() {
+  const child = spawn("/usr/bin/time", ["-v", exe, "--no-browser", "--runtime", runtime, movie], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const exited = new Promise((r) => child.on("exit", (code, signal) => r(code ?? signal)));
+  return new Promise((resolveStart, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no address from swfhelper-play:\n${output}`)), 30000);
+    const take = (chunk) => {
+      output += chunk;
+      const m = ADDRESS.exec(output);
+      if (m) {
+        clearTimeout(timer);
+        resolveStart({
+          url: m[1],
+          get output() {
+            return output;
+          },
+          exited,
+          async stop() {
+            child.kill("SIGTERM");
+            const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+            await exited;
+            clearTimeout(timer);
+          },
+        });
+      }
+    };
+    child.stdout.setEncoding("utf8").on("data", take);
+    child.stderr.setEncoding("utf8").on("data", take);
+    exited.then((c) => reject(new Error(`swfhelper-play ended (${c}):\n${output}`)));
+  });
+}
+
+// The sign-in a request of the page carries: the session header for a #TOKEN address, the
+// cookie of the port for a /TOKEN/ one.
+function signIn(url) {
+  const { port, pathname, hash } = new URL(url);
+  return hash
+    ? { "X-Swfhelper-Session": hash.slice(1) }
+    : { Cookie: `swfhelper-${port}=${pathname.split("/")[1]}` };
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-const play = await startPlay({ exe, runtime, movie, wrap: ["/usr/bin/time", "-v"] });
+const play = await startPlay();
 const stat = await startStatic();
 const browser = await launchBrowser();
 const times = { play: [], static: [] };
@@ -119,12 +168,8 @@ try {
 } finally {
   await browser.close();
   stat.child.kill("SIGTERM");
-  // Signed in as the page is: the cookie the token address sets.
-  const { origin, port, pathname } = new URL(play.url);
-  await fetch(new URL("/quit", origin), {
-    method: "POST",
-    headers: { Origin: origin, Cookie: `swfhelper-${port}=${pathname.split("/")[1]}` },
-  });
+  const { origin } = new URL(play.url);
+  await fetch(new URL("/quit", origin), { method: "POST", headers: { Origin: origin, ...signIn(play.url) } });
   await Promise.race([play.exited, new Promise((r) => setTimeout(r, 10000))]);
   await play.stop();
   rmSync(work, { recursive: true, force: true });
