@@ -247,14 +247,14 @@ std::optional<MovieSource> FindInFolder(const std::string& folder, std::string& 
   const std::optional<Autorun> autorun = FindAutorun(folder);
   if (autorun && !autorun->note.empty()) {
     notes = autorun->note;
-    autorun_note = " " + autorun->note.substr(0, autorun->note.size() - 1);
+    autorun_note.assign(1, ' ').append(autorun->note, 0, autorun->note.size() - 1);
   } else if (autorun && autorun->start) {
     const std::optional<std::string> real = RealPath(*autorun->start);
     const std::optional<std::string> why =
         real ? AutorunDistrust(*autorun, folder, ParentFolder(*real), std::nullopt) : std::nullopt;
     if (why) {
       notes = AutorunIgnoredLine(autorun->inf, *why);
-      autorun_note = " " + notes.substr(0, notes.size() - 1);
+      autorun_note.assign(1, ' ').append(notes, 0, notes.size() - 1);
     } else {
       std::string load_error;
       std::optional<MovieSource> source = real ? LoadFile(*real, load_error) : std::nullopt;

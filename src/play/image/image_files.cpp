@@ -99,7 +99,8 @@ std::optional<ImagePlace> InImage(std::string_view path) {
       const std::string_view part = rest.substr(0, end);
       if (part.empty() && end == rest.size()) break;
       if (part.empty() || part == "." || part == "..") return ImagePlace{tree, "\x01", root};
-      inside += (inside.empty() ? "" : "/") + std::string(part);
+      if (!inside.empty()) inside += '/';
+      inside.append(part);
       rest.remove_prefix(end);
     }
     return ImagePlace{tree, inside, root};
