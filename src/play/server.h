@@ -13,6 +13,7 @@ namespace swf::play {
 struct ServerSettings {
   ExecSettings exec;
   std::string movie_name;  // the movie's file name in its folder
+  std::string title;       // what the user opened (movie, projector, folder, image); empty: movie_name
   // A projector's movie (read from behind its player): served from memory under `movie_name`
   // in the movie's folder, ahead of any file of that name there. Empty for a movie on disk.
   std::string movie_bytes;
@@ -24,7 +25,14 @@ struct ServerSettings {
   // word), or for `after_close` once every page said it was closed.
   std::chrono::milliseconds silence{std::chrono::minutes(5)};
   std::chrono::milliseconds after_close{std::chrono::seconds(30)};
+  // Once told to end (Stop(), /quit), the server waits up to `ending_grace` for the next
+  // heartbeat of each open page, to answer that the program has ended (kEndedStatus). A page
+  // sends one every 5 seconds.
+  std::chrono::milliseconds ending_grace{std::chrono::seconds(7)};
 };
+
+// The heartbeat's answer of a server that is ending: the page says the program ended.
+constexpr unsigned kEndedStatus = 410;
 
 // Why Bind() failed.
 enum class BindError { kNone, kPortTaken, kOther };
@@ -43,7 +51,8 @@ class PlayServer {
   int Bind(int port, BindError& error);
   // Serves until Stop(), /quit or the pages are gone; false when serving could not start.
   bool Run();
-  // Ends Run() from any thread (a signal's, a handler's).
+  // Ends Run() from any thread (a signal's, a handler's): once every open page was told so at its
+  // next heartbeat, or after `ending_grace`; a second Stop() ends it at once.
   void Stop(std::string reason);
 
   // "http://127.0.0.1:PORT/#TOKEN": the address that signs a page in. The token is in the
