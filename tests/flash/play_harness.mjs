@@ -51,6 +51,12 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
       return exitCode;
     },
     exited,
+    // Kills the program without a word (SIGKILL) and waits for it.
+    async kill() {
+      if (exitCode !== undefined) return exitCode;
+      child.kill("SIGKILL");
+      return exited;
+    },
     // Ends the program (SIGTERM, then SIGKILL after a bound) and waits for it.
     async stop(graceMs = 5000) {
       if (exitCode !== undefined) return exitCode;
