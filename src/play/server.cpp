@@ -270,8 +270,9 @@ bool PlayServer::Impl::Run() {
       break;
     }
     if (ending) {
-      const bool all_told = std::all_of(pages.Open().begin(), pages.Open().end(),
-                                        [this](const std::string& id) { return told.contains(id); });
+      const bool all_told =
+          std::all_of(pages.Open().begin(), pages.Open().end(),
+                      [this](const std::string& id) { return told.contains(id); });
       if (all_told || now - ending_since > settings.ending_grace) {
         stopping = true;
         break;

@@ -13,7 +13,7 @@ namespace swf::play {
 struct ServerSettings {
   ExecSettings exec;
   std::string movie_name;  // the movie's file name in its folder
-  std::string title;       // what the user opened (movie, projector, folder, image); empty: movie_name
+  std::string title;  // what the user opened (movie, projector, folder, image); empty: movie_name
   // A projector's movie (read from behind its player): served from memory under `movie_name`
   // in the movie's folder, ahead of any file of that name there. Empty for a movie on disk.
   std::string movie_bytes;
