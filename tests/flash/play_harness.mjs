@@ -58,7 +58,7 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
       return exited;
     },
     // Ends the program (SIGTERM, then SIGKILL after a bound) and waits for it.
-    async stop(graceMs = 5000) {
+    async stop(graceMs = 15000) {
       if (exitCode !== undefined) return exitCode;
       child.kill("SIGTERM");
       const timer = setTimeout(() => child.kill("SIGKILL"), graceMs);
