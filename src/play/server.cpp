@@ -22,10 +22,13 @@
 
 #include "platform/failure.h"
 #include "play/answers.h"
+#include "play/open_tickets.h"
 #include "play/page_files.h"
 #include "play/page_watch.h"
 #include "play/places.h"
+#include "play/same_secret.h"
 #include "play/served_files.h"
+#include "play/setup.h"
 
 namespace swf::play {
 namespace {
@@ -85,15 +88,6 @@ MHD_Result CollectField(void* self, MHD_ValueKind, const char* key, const char*,
   return MHD_YES;
 }
 
-// Compares without stopping at the first difference: the time an answer takes tells nothing of
-// how much of a guess was right.
-bool SameSecret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return difference == 0;
-}
-
 }  // namespace
 
 struct PlayServer::Impl {
@@ -131,6 +125,10 @@ struct PlayServer::Impl {
   std::string end_reason;
   PageWatch pages;
 
+  // Tickets for a tab of its own to open one file of the folder (a movie's getURL).
+  std::mutex tickets_mutex;
+  OpenTickets tickets{MakeToken};
+
   // The programs the terminal was told about (HelperNameHint), each once.
   std::mutex hinted_mutex;
   std::set<std::string> hinted;
@@ -159,6 +157,10 @@ struct PlayServer::Impl {
   Answer Runtime(Call& call);
   Answer Session(Call& call);
   Answer Folder(Call& call);
+  Answer FolderFile(std::string_view below);
+  bool Servable(std::string_view below);
+  Answer IssueTicket(Call& call);
+  Answer Opened(Call& call);
   Answer Exec(Call& call);
   Answer Heartbeat(Call& call);
   Answer Closed(Call& call);
@@ -193,6 +195,8 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       {Method::kGet, "/ruffle/", true, false, &Impl::Runtime},
       {Method::kGet, "/session", false, true, &Impl::Session},
       {Method::kGet, "/files/", true, true, &Impl::Folder},
+      {Method::kPost, "/open", false, true, &Impl::IssueTicket},
+      {Method::kGet, "/open/", true, false, &Impl::Opened},
       {Method::kPost, "/exec", false, true, &Impl::Exec},
       {Method::kPost, "/heartbeat", false, true, &Impl::Heartbeat},
       {Method::kPost, "/closed", false, true, &Impl::Closed},
@@ -259,7 +263,7 @@ bool PlayServer::Impl::Run() {
     return false;
   }
   while (!stopping) {
-    const auto now = PageWatch::Clock::now();
+    const auto now = settings.clock();
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
     if (info != nullptr && info->num_connections + kThreads * 2 >= connection_limit) {
       pages.Saturated(now);
@@ -291,7 +295,7 @@ void PlayServer::Impl::Stop(std::string reason) {
     std::lock_guard lock(state_mutex);
     if (end_reason.empty()) end_reason = std::move(reason);
     if (ending) stopping = true;
-    if (!ending) ending_since = PageWatch::Clock::now();
+    if (!ending) ending_since = settings.clock();
     ending = true;
   }
   state_changed.notify_all();
@@ -389,7 +393,7 @@ MHD_Result PlayServer::Impl::Handle(MHD_Connection* connection, const char* url,
     }
     if (route->needs_session) {
       std::lock_guard lock(state_mutex);
-      pages.Activity(PageWatch::Clock::now());
+      pages.Activity(settings.clock());
     }
     if (method == Method::kGet) {
       Call get(url);
@@ -461,10 +465,14 @@ Answer PlayServer::Impl::Runtime(Call& call) {
 
 Answer PlayServer::Impl::Session(Call&) { return Typed(session_json, "application/json"); }
 
-// A file of the movie's folder (or beside it), read as the platform reads: regular files only,
-// never waiting on a pipe or device put in a file's place.
 Answer PlayServer::Impl::Folder(Call& call) {
-  const std::string_view below = std::string_view(call.url).substr(7);
+  return FolderFile(std::string_view(call.url).substr(7));
+}
+
+// A file of the movie's folder (or beside it), by its URL after "/files/", read as the platform
+// reads: regular files only, never waiting on a pipe or device put in a file's place. The answer
+// is the same whether the page asked with its session or a tab with a ticket.
+Answer PlayServer::Impl::FolderFile(std::string_view below) {
   if (!settings.movie_bytes.empty() && below == movie_url) {
     // A projector's movie exists only in memory; no file of its name may stand in for it.
     Answer answer = Typed(settings.movie_bytes, ContentType(settings.movie_name));
@@ -483,6 +491,54 @@ Answer PlayServer::Impl::Folder(Call& call) {
   Answer answer = Typed(content, ContentType(*path));
   MHD_add_response_header(answer.response, "Content-Security-Policy", kFolderFilePolicy);
   return answer;
+}
+
+// Whether FolderFile would find a file for `below` (without reading it).
+bool PlayServer::Impl::Servable(std::string_view below) {
+  if (!settings.movie_bytes.empty() && below == movie_url) return true;
+  std::shared_lock lock(files_mutex);
+  return FileForUrl(settings.exec.places, below).has_value();
+}
+
+// The page asks, with its session, for a ticket to open one file of the folder in a tab of its
+// own (a movie's getURL; a navigation carries no header). The field "path" is the file's path on
+// this server ("/files/..."), as the page's address parser wrote it: no query, no fragment (the
+// page keeps those for the tab itself).
+Answer PlayServer::Impl::IssueTicket(Call& call) {
+  const std::optional<std::string> path = call.Field("path");
+  if (!path) return Text(400, "Das Feld \"path\" fehlt");
+  constexpr std::string_view kFiles = "/files/";
+  if (!path->starts_with(kFiles) || path->find_first_of("?#") != std::string::npos) {
+    return Text(400, "Keine Datei des Films");
+  }
+  const std::string below = path->substr(kFiles.size());
+  if (below.empty() || !Servable(below)) return Text(404, "Nicht gefunden");
+  std::string ticket;
+  {
+    std::lock_guard lock(tickets_mutex);
+    ticket = tickets.Issue(below, settings.clock());
+  }
+  const nlohmann::json json = {{"url", "/open/" + ticket + "/" + below}};
+  return Typed(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+               "application/json");
+}
+
+// "/open/<ticket>/<path>": the file the ticket was issued for, once, as "/files/<path>" answers.
+Answer PlayServer::Impl::Opened(Call& call) {
+  const std::string_view rest = std::string_view(call.url).substr(6);
+  const size_t slash = std::min(rest.find('/'), rest.size());
+  const std::string_view below = rest.substr(std::min(slash + 1, rest.size()));
+  bool valid = false;
+  {
+    std::lock_guard lock(tickets_mutex);
+    valid = tickets.Redeem(rest.substr(0, slash), below, settings.clock()) && slash < rest.size();
+  }
+  if (!valid) {
+    return Text(410,
+                "Dieser Verweis gilt nur einmal und nur kurz: die Datei aus dem Film heraus noch "
+                "einmal öffnen.");
+  }
+  return FolderFile(below);
 }
 
 Answer PlayServer::Impl::Exec(Call& call) {
@@ -513,7 +569,7 @@ Answer PlayServer::Impl::Heartbeat(Call& call) {
   if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
   {
     std::lock_guard lock(state_mutex);
-    pages.Heartbeat(*page, PageWatch::Clock::now());
+    pages.Heartbeat(*page, settings.clock());
     if (ending) {
       if (told.size() < 1000) told.insert(*page);  // as many as PageWatch keeps
       state_changed.notify_all();
@@ -528,7 +584,7 @@ Answer PlayServer::Impl::Closed(Call& call) {
   if (!page || page->empty()) return Text(400, "Das Feld \"page\" fehlt");
   {
     std::lock_guard lock(state_mutex);
-    pages.Closed(*page, PageWatch::Clock::now());
+    pages.Closed(*page, settings.clock());
   }
   return {204, Bytes("")};
 }
@@ -537,7 +593,7 @@ Answer PlayServer::Impl::Quit(Call& call) {
   // The page that quits knows: no heartbeat of it is waited for.
   if (const std::optional<std::string> page = call.Field("page"); page && !page->empty()) {
     std::lock_guard lock(state_mutex);
-    pages.Closed(*page, PageWatch::Clock::now());
+    pages.Closed(*page, settings.clock());
   }
   call.stop_reason = "Der Film hat das Programm beendet.";
   Answer answer{204, Bytes("")};

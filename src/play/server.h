@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ struct ServerSettings {
   // word), or for `after_close` once every page said it was closed.
   std::chrono::milliseconds silence{std::chrono::minutes(5)};
   std::chrono::milliseconds after_close{std::chrono::seconds(30)};
+  // The server's clock: when pages were last heard of, when a ticket to open a file expires.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   // Once told to end (Stop(), /quit), the server waits up to `ending_grace` for the next
   // heartbeat of each open page, to answer that the program has ended (kEndedStatus). A page
   // sends one every 5 seconds.

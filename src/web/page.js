@@ -253,13 +253,15 @@
     function askToKeepData() {
       if (persistAsked) return;
       persistAsked = true;
+      // Noted when asked: Firefox may put the question to the visitor and answer much later.
+      record("persist");
       try {
         Promise.resolve(navigator.storage?.persist?.()).then(
-          (kept) => record("persist", { kept: kept ?? null }),
-          () => record("persist", { kept: null }),
+          (kept) => record("persist answer", { kept: kept ?? null }),
+          () => record("persist answer", { kept: null }),
         );
       } catch {
-        record("persist", { kept: null });
+        record("persist answer", { kept: null });
       }
     }
 

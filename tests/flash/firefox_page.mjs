@@ -102,17 +102,40 @@ class FirefoxContext {
   constructor(browser, downloads) {
     this.browser = browser;
     this.downloads = downloads;
+    this.wrapped = new Map(); // puppeteer's page -> the page object the tests get
+    // A tab a page opens itself (window.open, a link to _blank) is a page of the context too, as
+    // in playwright; it comes to the front.
+    browser.on("targetcreated", (target) => {
+      if (target.type() !== "page") return;
+      this.front = null;
+      target.page().then(
+        (raw) => raw && this.wrap(raw),
+        () => {},
+      );
+    });
+  }
+
+  // The one page object for puppeteer's page `raw`.
+  wrap(raw) {
+    let page = this.wrapped.get(raw);
+    if (!page) {
+      page = strict(new FirefoxPage(this, raw), "page");
+      this.wrapped.set(raw, page);
+      raw.once("close", () => this.wrapped.delete(raw));
+    }
+    return page;
   }
 
   async newPage() {
-    const page = await this.browser.newPage();
-    const wrapped = new FirefoxPage(this, page);
-    this.front = wrapped; // a new tab comes to the front
-    return strict(wrapped, "page");
+    const raw = await this.browser.newPage();
+    const page = this.wrap(raw);
+    this.front = FirefoxPage.of(raw); // a new tab comes to the front
+    return page;
   }
 
+  // The open tabs, those the pages opened among them (after the browser reported them).
   pages() {
-    return [...FirefoxPage.open].filter((p) => p.context() === this);
+    return [...this.wrapped.entries()].filter(([raw]) => !raw.isClosed()).map(([, page]) => page);
   }
 
   newCDPSession() {
@@ -142,7 +165,12 @@ async function callWithoutGesture(page, fn, arg) {
 }
 
 class FirefoxPage {
-  static open = new Set();
+  static byRaw = new WeakMap();
+
+  // The adapter's page (not its strict wrapper) for puppeteer's page `raw`.
+  static of(raw) {
+    return FirefoxPage.byRaw.get(raw);
+  }
 
   constructor(context, page) {
     this._context = context;
@@ -150,8 +178,7 @@ class FirefoxPage {
     this.timeoutMs = 30_000;
     this.keyboard = strict(new Keyboard(this), "keyboard");
     this.mouse = strict(new Mouse(this), "mouse");
-    FirefoxPage.open.add(this);
-    page.once("close", () => FirefoxPage.open.delete(this));
+    FirefoxPage.byRaw.set(page, this);
   }
 
   context() {

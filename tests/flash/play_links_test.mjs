@@ -5,8 +5,9 @@
 // it gets.
 //   - Without --network: that server hears nothing, no tab leaves the page's origin and the page
 //     stays where it is; every address is refused on the page's record; an address of the page's
-//     own origin (a file of the movie's folder) opens in a new tab, even for _self, and the movie
-//     plays on.
+//     own origin (a file of the movie's folder) opens in a new tab, even for _self, that shows the
+//     file (through a ticket: a tab's request carries no session) and holds no session itself; a
+//     missing file leaves no tab and is named; the movie plays on.
 //   - With --network: the page asks in a German dialog that shows the whole address; "Abbrechen"
 //     sends nothing, "Öffnen" opens the address (without the movie's variables) in a new tab
 //     while the page stays; other schemes stay refused.
@@ -151,6 +152,19 @@ const originOf = (url) => {
   }
 };
 
+// The text a tab shows, once it holds `wanted` (a file the movie opened: the file itself, not a
+// refusal); the last text seen in the error.
+async function waitForText(tab, wanted, what) {
+  const deadline = Date.now() + WAIT_MS;
+  let text = null;
+  for (;;) {
+    text = await tab.evaluate(() => (document.body ? document.body.innerText : null)).catch((e) => `(${e.message})`);
+    if (text && text.includes(wanted)) return text;
+    if (Date.now() > deadline) throw new Error(`waited ${WAIT_MS} ms for ${what} at ${tab.url()} to show ${show(wanted)}; it shows ${show(text)}`);
+    await sleep(100);
+  }
+}
+
 // Every tab of the browser that is neither blank nor of the page's origin.
 async function tabsAway(context, origin) {
   const urls = (await context.pages()).map((p) => p.url());
@@ -199,6 +213,8 @@ async function withMovie(work, { calls, args = [] }, fn) {
   const dir = join(work, "Quiz");
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, "hilfe.html"), "<!doctype html><title>Hilfe</title><p>Hilfe zum Quiz</p>");
+  mkdirSync(join(dir, "Teil 2"), { recursive: true });
+  writeFileSync(join(dir, "Teil 2", "start.html"), "<!doctype html><title>Teil 2</title><p id=oben>Zweiter Teil</p>");
   const movie = makeExecMovie({
     version: 8,
     variables: { geheim: SECRET },
@@ -256,11 +272,14 @@ async function withoutNetworkCase(work) {
     { getURL: away("ohne-ziel"), target: "", refused: "no network" },
     { getURL: away("top"), target: "_top", refused: "no network" },
     { getURL: "hilfe.html", target: "_self", opened: "same origin" },
+    { getURL: "Teil%202/start.html?frage=3#oben", target: "_blank", opened: "same origin" },
+    { getURL: "fehlt.html", target: "_blank", opened: "same origin" },
     { getURL: away("danach"), target: "_blank", refused: "no network" },
   ];
   failFast = () => (other.requests.length ? `the other server heard ${show(other.requests)}` : null);
   return withMovie(work, { calls }, async ({ page, session, origin }) => {
     const problems = [];
+    const blanksAtStart = (await browser.context.pages()).filter((p) => p.url() === "about:blank").length;
     let words = 0;
     for (const [k, call] of calls.entries()) {
       await runRound(page, session, k);
@@ -281,9 +300,30 @@ async function withoutNetworkCase(work) {
     const told = notices.filter((t) => t.includes(calls[0].getURL));
     if (told.length !== 1 || !/öffnet swfhelper-play nur mit --network/.test(told[0]))
       problems.push(`notices about ${calls[0].getURL}: ${show(told)}`);
-    // The movie's own file opened in a new tab, of the page's origin.
+    // The movie's own files opened in new tabs, of the page's origin, each showing the file (a
+    // tab's navigation carries no session header: the page gave it a ticket). The query and the
+    // fragment stay the tab's.
     const help = await waitForTab(browser.context, (u) => u.endsWith("/hilfe.html"), page, "the help file's tab");
     if (originOf(help.url()) !== origin) problems.push(`the help file opened at ${help.url()}`);
+    await waitForText(help, "Hilfe zum Quiz", "the help file's tab");
+    // The tab holds no session: the player's page there is not signed in (the browser gives a tab
+    // opened by a page a copy of that page's session storage).
+    await help.goto(`${origin}/`, { timeout: WAIT_MS });
+    await until(help, () => (window.swfhelperPlay?.events ?? []).some((e) => e.type === "error" || e.type === "loaded"), null, "the player's page in the help file's tab");
+    const helpTabPage = (await pageEvents(help)).find((e) => e.type === "error" || e.type === "loaded");
+    if (!/nicht angemeldet/.test(helpTabPage.text ?? "")) problems.push(`the player's page in the help file's tab: ${show(helpTabPage)}`);
+    const part2 = await waitForTab(browser.context, (u) => u.includes("/start.html"), page, "the second part's tab");
+    if (originOf(part2.url()) !== origin || !part2.url().endsWith("/Teil%202/start.html?frage=3#oben"))
+      problems.push(`the second part opened at ${part2.url()}`);
+    await waitForText(part2, "Zweiter Teil", "the second part's tab");
+    // A missing file: the page says so and leaves no tab behind.
+    await waitForCount(page, { type: "open", error: `Die Datei ${origin}/files/Quiz/fehlt.html gibt es nicht.` }, 1, "the missing file");
+    const shownMissing = (await pageEvents(page)).filter((e) => e.type === "notice" && e.text.includes("fehlt.html"));
+    if (shownMissing.length !== 1) problems.push(`notices about the missing file: ${show(shownMissing)}`);
+    const blanks = async () => (await browser.context.pages()).filter((p) => p.url() === "about:blank").length;
+    const deadline = Date.now() + WAIT_MS;
+    while ((await blanks()) > blanksAtStart && Date.now() < deadline) await sleep(100);
+    if ((await blanks()) > blanksAtStart) problems.push("the missing file's blank tab was left open");
     const away2 = await tabsAway(browser.context, origin);
     if (away2.length) problems.push(`tabs away from the page's origin: ${show(away2)}`);
     if (other.requests.length) problems.push(`the other server heard: ${show(other.requests)}`);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -306,6 +307,144 @@ TEST_F(PlayServerTest, TheSessionHeaderSignsInAndCookiesCountForNothing) {
   }
   const std::string list = tree_.Read("disk/Quiz/liste.txt");
   EXPECT_EQ(list.find("&n1=Anna&p1=5&"), 0u) << list;
+}
+
+// A movie's getURL of a file of its folder opens a tab of its own, whose navigation carries no
+// session header: the page asks, with its session, for a ticket that opens that one file once,
+// within a minute, and the tab opens "/open/<ticket>/<path>" without any header. The answer is the
+// folder file's, with its policy.
+TEST_F(PlayServerTest, ATicketOpensOneFileOnceInATabOfItsOwn) {
+  std::atomic<int64_t> now_ms{0};
+  adjust_ = [&](ServerSettings& settings) {
+    settings.clock = [&] {
+      return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_ms.load()));
+    };
+  };
+  const std::string help = "<!doctype html><p>Hilfe</p><script>fetch('/exec')</script>";
+  tree_.Write("disk/Quiz/hilfe.html", help);
+  tree_.Write("disk/Quiz/teil 2/start.html", "zweiter Teil");
+  tree_.Write("disk/Quiz/liste.txt", "&n1=x\r\n");
+  Start();
+  const auto ticket = [&](const std::string& path, HttpHeaders headers) {
+    headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    return HttpRequest(port_, "POST", "/open", headers, FormBody({{"path", path}}));
+  };
+  const HttpHeaders page = {{"Origin", Origin()}, Session()};
+  // The address the page opens; empty when no ticket was given.
+  const auto issue = [&](const std::string& path) -> std::string {
+    const HttpAnswer answer = ticket(path, page);
+    EXPECT_EQ(answer.status, 200) << path << ": " << answer.body;
+    if (answer.status != 200) return "";
+    EXPECT_EQ(answer.Header("content-type"), "application/json");
+    return Json::parse(answer.body)["url"].get<std::string>();
+  };
+  // A tab's navigation: no session, no Origin.
+  const auto open = [&](const std::string& url) { return HttpRequest(port_, "GET", url); };
+
+  const std::string url = issue("/files/Quiz/hilfe.html");
+  ASSERT_EQ(url.size(), std::string("/open//Quiz/hilfe.html").size() + 32) << url;
+  EXPECT_EQ(url.substr(0, 6), "/open/");
+  EXPECT_EQ(url.substr(6, 32).find_first_not_of("0123456789abcdef"), std::string::npos) << url;
+  EXPECT_EQ(url.substr(38), "/Quiz/hilfe.html");
+  const std::string ticket_id = url.substr(6, 32);
+  EXPECT_NE(ticket_id, kToken);
+  // The ticket is no session.
+  EXPECT_EQ(HttpRequest(port_, "GET", "/files/Quiz/hilfe.html", {Session(ticket_id)}).status, 403);
+  now_ms += 59'000;
+  const HttpAnswer first = open(url);
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.body, help);
+  EXPECT_EQ(first.Header("content-type"), "text/html; charset=utf-8");
+  EXPECT_EQ(first.Header("content-security-policy"), "sandbox");
+  EXPECT_EQ(first.Header("cache-control"), "no-store");
+  EXPECT_EQ(first.Header("x-content-type-options"), "nosniff");
+  EXPECT_EQ(first.Header("cross-origin-resource-policy"), "same-origin");
+  EXPECT_EQ(first.Header("set-cookie"), "");
+  // Once only: a reload of the tab, or anyone who saw the address, gets nothing.
+  const HttpAnswer second = open(url);
+  EXPECT_EQ(second.status, 410);
+  EXPECT_EQ(second.body.find("Hilfe"), std::string::npos) << second.body;
+  EXPECT_EQ(open(url).status, 410);
+
+  // A name with a blank, below a folder, with a query the tab keeps (the server reads none).
+  const std::string part2 = issue("/files/Quiz/teil%202/start.html");
+  EXPECT_EQ(part2.substr(38), "/Quiz/teil%202/start.html");
+  EXPECT_EQ(open(part2 + "?seite=1").body, "zweiter Teil");
+
+  const struct {
+    std::string what;
+    std::string asked;  // what the tab asks for; "*" stands for the ticket
+    int64_t after_ms;
+  } refused[] = {
+      {"after its minute", "/open/*/Quiz/hilfe.html", 60'000},
+      {"another file", "/open/*/Quiz/liste.txt", 0},
+      {"the file in another spelling", "/open/*/Quiz/HILFE.html", 0},
+      {"leaving the folder", "/open/*/Quiz/../other.txt", 0},
+      {"the ticket without the path", "/open/*", 0},
+      {"a ticket never issued", "/open/" + std::string(32, '0') + "/Quiz/hilfe.html", 0},
+      {"the session's token as a ticket", "/open/" + kToken + "/Quiz/hilfe.html", 0},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const std::string issued = issue("/files/Quiz/hilfe.html");
+    ASSERT_FALSE(issued.empty());
+    std::string asked = c.asked;
+    if (const size_t star = asked.find('*'); star != std::string::npos) {
+      asked.replace(star, 1, issued.substr(6, 32));
+    }
+    now_ms += c.after_ms;
+    const HttpAnswer answer = open(asked);
+    EXPECT_EQ(answer.status, 410) << answer.body;
+    EXPECT_EQ(answer.body.find("Hilfe"), std::string::npos);
+    EXPECT_EQ(answer.body.find("&n1"), std::string::npos);
+    // A ticket that was asked for is spent, whatever the answer; one left alone still opens.
+    const HttpAnswer afterwards = open(issued);
+    if (asked.substr(6, 32) == issued.substr(6, 32)) {
+      EXPECT_EQ(afterwards.status, 410);
+    } else {
+      EXPECT_EQ(afterwards.status, 200);
+    }
+  }
+
+  // Only the signed-in page gets a ticket, and only for a file the page itself could load.
+  const struct {
+    std::string what;
+    std::string path;
+    HttpHeaders headers;
+    int status;
+  } asks[] = {
+      {"no session", "/files/Quiz/hilfe.html", {{"Origin", Origin()}}, 403},
+      {"a wrong session",
+       "/files/Quiz/hilfe.html",
+       {{"Origin", Origin()}, Session(std::string(32, 'a'))},
+       403},
+      {"no Origin", "/files/Quiz/hilfe.html", {Session()}, 403},
+      {"a foreign Origin",
+       "/files/Quiz/hilfe.html",
+       {{"Origin", "http://127.0.0.1:1"}, Session()},
+       403},
+      {"a missing file", "/files/Quiz/fehlt.html", page, 404},
+      {"a file outside the folder", "/files/other.txt", page, 404},
+      {"leaving the folder", "/files/Quiz/../other.txt", page, 404},
+      {"no file of the folder", "/session", page, 400},
+      {"with a query", "/files/Quiz/hilfe.html?x=1", page, 400},
+      {"with a fragment", "/files/Quiz/hilfe.html#oben", page, 400},
+  };
+  for (const auto& c : asks) {
+    SCOPED_TRACE(c.what);
+    const HttpAnswer answer = ticket(c.path, c.headers);
+    EXPECT_EQ(answer.status, c.status) << answer.body;
+    EXPECT_EQ(answer.body.find("/open/"), std::string::npos) << answer.body;
+  }
+  EXPECT_EQ(HttpRequest(port_, "GET", "/open", {Session()}).status, 405);
+  EXPECT_EQ(ticket("", page).status, 400);
+
+  // Tickets never used stay bounded: the oldest of many is dropped.
+  const std::string oldest = issue("/files/Quiz/hilfe.html");
+  std::string newest;
+  for (int i = 0; i < 100; ++i) newest = issue("/files/Quiz/liste.txt");
+  EXPECT_EQ(open(oldest).status, 410);
+  EXPECT_EQ(open(newest).body, "&n1=x\r\n");
 }
 
 // --network lets the page load pictures, sounds and data from other hosts; script still comes only

@@ -6,7 +6,10 @@
 // never sends the movie's variables. The page then decides on the address alone:
 //   - an address of the page's own origin (a file of the movie's folder or CD, the page itself)
 //     opens in a new tab at once, as a projector opened such a file in the browser; the player
-//     page itself never navigates, whatever window the movie named (_self, _top, _parent, a name);
+//     page itself never navigates, whatever window the movie named (_self, _top, _parent, a name).
+//     A tab's navigation carries no session header, so a file of the folder ("/files/...") opens
+//     with a ticket: the page asks the server for one (with its session), and the tab, opened at
+//     once as a blank one, goes to "/open/<ticket>/<path>", which serves that file once;
 //   - with --network, an http:, https: or mailto: address is shown in a German dialog and opens
 //     in a new tab only when the user says so;
 //   - everything else (another origin without --network, data:, blob:, file:, ...) is refused
@@ -29,12 +32,63 @@ window.swfhelperLinks = (() => {
   let network = false;
   let record = () => {};
   let notify = () => {};
+  // (path) => Promise<Response>: play.js's POST of /open with the session.
+  let askTicket = null;
   let dialogOpen = false;
   // Addresses already named in a notice: a movie asking every frame gets one notice.
   const noticed = new Set();
 
   function openTab(url) {
     openWindow(url, "_blank", "noopener,noreferrer");
+  }
+
+  // A file of the movie's folder or CD. The tab is opened here, while the runtime still asks
+  // within the user's click (a popup blocker lets that through, and the ticket's answer may come
+  // later); it is a blank page of this origin until the ticket's address replaces it. The query
+  // and the fragment stay the tab's own: the ticket is for the path, which the server checks.
+  function openOwnFile(url, how) {
+    const tab = askTicket ? openWindow("about:blank", "_blank") : null;
+    if (!tab) {
+      refuse(url.href, "blocked", `Der Browser hat das neue Fenster für ${shorten(url.href)} nicht geöffnet.`);
+      return;
+    }
+    // The browser gives a tab opened from here a copy of this tab's session storage, the token
+    // with it: the new tab keeps none.
+    try {
+      tab.sessionStorage.clear();
+    } catch {
+      // no storage to clear
+    }
+    record("link", { url: url.href, how, opened: "same origin" });
+    const failed = (text) => {
+      tab.close();
+      record("open", { url: url.href, error: text });
+      notify(text);
+    };
+    askTicket(url.pathname).then(
+      async (response) => {
+        if (!response.ok) {
+          failed(
+            response.status === 404
+              ? `Die Datei ${shorten(url.href)} gibt es nicht.`
+              : `swfhelper-play hat das Öffnen von ${shorten(url.href)} abgelehnt (HTTP ${response.status}).`,
+          );
+          return;
+        }
+        const ticketed = new URL(String((await response.json()).url), location.origin);
+        if (ticketed.origin !== location.origin || !ticketed.pathname.startsWith("/open/")) {
+          failed(`swfhelper-play hat für ${shorten(url.href)} keine Adresse gegeben.`);
+          return;
+        }
+        ticketed.search = url.search;
+        ticketed.hash = url.hash;
+        // Nothing opened from here keeps a handle on the player page.
+        tab.opener = null;
+        tab.location.replace(ticketed.href);
+        record("open", { url: url.href, opened: true });
+      },
+      () => failed(`${shorten(url.href)} lässt sich nicht öffnen: swfhelper-play antwortet nicht.`),
+    );
   }
 
   function refuse(address, why, text) {
@@ -60,6 +114,10 @@ window.swfhelperLinks = (() => {
     const web = url.protocol === "http:" || url.protocol === "https:";
     // A blob: address carries the page's origin too, but holds what some script made: refused.
     if (web && url.origin === location.origin) {
+      if (url.pathname.startsWith("/files/")) {
+        openOwnFile(url, how);
+        return;
+      }
       record("link", { url: url.href, how, opened: "same origin" });
       openTab(url.href);
       return;
@@ -159,6 +217,7 @@ window.swfhelperLinks = (() => {
       network = Boolean(options.network);
       record = options.record ?? record;
       notify = options.notify ?? notify;
+      askTicket = options.askTicket ?? askTicket;
     },
   };
 })();

@@ -432,7 +432,14 @@
       fail("Der Film kann nicht abgespielt werden: Ein Teil der Seite (links.js) fehlt.");
       return;
     }
-    links.configure({ network: session.network === true, record, notify: showNotice });
+    links.configure({
+      network: session.network === true,
+      record,
+      notify: showNotice,
+      // A ticket for a tab of its own to open one file of the folder (a navigation carries no
+      // session header).
+      askTicket: (path) => post("open", new URLSearchParams({ path })),
+    });
 
     const runtime = window.RufflePlayer?.newest?.();
     if (!runtime) {
