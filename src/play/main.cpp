@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   settings.exec.helper_names = options->helper_names;
   settings.exec.windows_1252 = header->version <= 5 || options->codepage;
   settings.movie_name = source->served_name;
+  settings.title = OpenedName(*source);
   // Moved, not copied: a projector's movie is held once.
   if (source->from_projector) settings.movie_bytes = std::move(source->movie);
   std::string().swap(source->movie);  // a file's movie is served from disk: held no longer
@@ -166,10 +167,14 @@ int main(int argc, char** argv) {
     return Fail("Port " + std::to_string(options->port) + " lässt sich nicht öffnen.");
   }
 
+  // The first Ctrl+C lets the open page learn at its next heartbeat that the program ended; a
+  // second one ends it at once.
   std::thread([&server, signals] {
-    int number = 0;
-    sigwait(&signals, &number);
-    server.Stop("Beendet.");
+    while (true) {
+      int number = 0;
+      sigwait(&signals, &number);
+      server.Stop("Beendet.");
+    }
   }).detach();
 
   std::cout << "Film: " << movie << " (Flash " << header->version << ", "

@@ -316,6 +316,11 @@ std::optional<MovieSource> FindMovieSource(const std::string& given, std::string
   return LoadFile(*real, error);
 }
 
+std::string OpenedName(const MovieSource& source) {
+  const std::string& opened = source.start_folder.empty() ? source.path : source.start_folder;
+  return opened.substr(opened.rfind('/') + 1);
+}
+
 std::optional<std::string> AutorunCommand(std::string_view bytes) {
   std::string decoded;
   std::string_view text = bytes;

@@ -32,6 +32,10 @@ struct MovieSource {
 // Only the movie's first bytes are checked here; its header is the caller's (ParseSwfHeader).
 std::optional<MovieSource> FindMovieSource(const std::string& given, std::string& error);
 
+// The name of what the user opened, for the page's title: the folder's, disc image's or
+// archive's name when one was given, else the movie's or the projector's file name.
+std::string OpenedName(const MovieSource& source);
+
 // The command an autorun.inf's text starts: the value of the first open= in its [autorun]
 // section, else of the first shellexecute=, spaces around it removed; nullopt when it has
 // neither. Takes "\r\n" or "\n" line ends, comment lines (";"), and a text in UTF-16 (little or

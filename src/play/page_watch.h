@@ -28,6 +28,8 @@ class PageWatch {
   void Saturated(Clock::time_point now);
   // True when the pages are done (see above).
   bool Done(Clock::time_point now) const;
+  // The pages heard from and not closed.
+  const std::set<std::string>& Open() const { return open_; }
 
  private:
   std::chrono::milliseconds silence_;

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bridge/code_page.h"
+#include "bridge/list_name.h"
 #include "play/image/image_files.h"
 #include "play/setup.h"
 
@@ -33,8 +34,8 @@ void MakeMirrorFolder(const Places& places, const std::string& path) {
   mkdir(dir.c_str(), 0777);
 }
 
-// Makes the data folder of an in-place mirror at its first copy, with the data home's owner
-// rules; the helper's failure when it cannot be had.
+// Makes the data folder of a mirror at its first write (in place: its first copy), with the data
+// home's owner rules; the helper's failure when it cannot be had.
 void MakeLazyMirror(const Places& places, const std::string& path) {
   const std::string mirror = places.MirrorFolder();
   if (places.data_home.empty() || path.compare(0, mirror.size(), mirror) != 0 ||
@@ -42,6 +43,8 @@ void MakeLazyMirror(const Places& places, const std::string& path) {
       mirror.compare(0, places.data_home.size() + 1, places.data_home + "/") != 0) {
     return;
   }
+  // A name no exec may write makes no folder: it is refused (CheckExecWrite) without one.
+  if (!ListNameAllowed(std::string_view(path).substr(mirror.size()))) return;
   std::string error;
   if (!MakeOwnFolders(places.data_home, mirror.substr(places.data_home.size() + 1), error) ||
       (!places.movie_sha256.empty() && !ClaimGameFolder(places.mirror_root, places.movie_sha256))) {

@@ -118,6 +118,10 @@ struct PlayServer::Impl {
   std::mutex state_mutex;
   std::condition_variable state_changed;
   bool stopping = false;
+  // Told to end: the open pages are told so at their next heartbeat (`told`) until Run() ends.
+  bool ending = false;
+  PageWatch::Clock::time_point ending_since{};
+  std::set<std::string> told;
   std::string end_reason;
   PageWatch pages;
 
@@ -177,7 +181,7 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
   nlohmann::json session = {
       {"movie", movie},
       {"base", base},
-      {"title", settings.movie_name},
+      {"title", settings.title.empty() ? settings.movie_name : settings.title},
       {"swfVersion", header.version},
       {"width", header.width},
       {"height", header.height},
@@ -269,6 +273,15 @@ bool PlayServer::Impl::Run() {
       stopping = true;
       break;
     }
+    if (ending) {
+      const bool all_told =
+          std::all_of(pages.Open().begin(), pages.Open().end(),
+                      [this](const std::string& id) { return told.contains(id); });
+      if (all_told || now - ending_since > settings.ending_grace) {
+        stopping = true;
+        break;
+      }
+    }
     state_changed.wait_for(lock, std::chrono::milliseconds(250));
   }
   lock.unlock();
@@ -281,7 +294,9 @@ void PlayServer::Impl::Stop(std::string reason) {
   {
     std::lock_guard lock(state_mutex);
     if (end_reason.empty()) end_reason = std::move(reason);
-    stopping = true;
+    if (ending) stopping = true;
+    if (!ending) ending_since = settings.clock();
+    ending = true;
   }
   state_changed.notify_all();
 }
@@ -555,6 +570,11 @@ Answer PlayServer::Impl::Heartbeat(Call& call) {
   {
     std::lock_guard lock(state_mutex);
     pages.Heartbeat(*page, settings.clock());
+    if (ending) {
+      if (told.size() < 1000) told.insert(*page);  // as many as PageWatch keeps
+      state_changed.notify_all();
+      return Text(kEndedStatus, "Das Programm wurde beendet.");
+    }
   }
   return {204, Bytes("")};
 }
@@ -570,6 +590,11 @@ Answer PlayServer::Impl::Closed(Call& call) {
 }
 
 Answer PlayServer::Impl::Quit(Call& call) {
+  // The page that quits knows: no heartbeat of it is waited for.
+  if (const std::optional<std::string> page = call.Field("page"); page && !page->empty()) {
+    std::lock_guard lock(state_mutex);
+    pages.Closed(*page, settings.clock());
+  }
   call.stop_reason = "Der Film hat das Programm beendet.";
   Answer answer{204, Bytes("")};
   MHD_add_response_header(answer.response, "Connection", "close");

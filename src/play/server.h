@@ -14,6 +14,7 @@ namespace swf::play {
 struct ServerSettings {
   ExecSettings exec;
   std::string movie_name;  // the movie's file name in its folder
+  std::string title;  // what the user opened (movie, projector, folder, image); empty: movie_name
   // A projector's movie (read from behind its player): served from memory under `movie_name`
   // in the movie's folder, ahead of any file of that name there. Empty for a movie on disk.
   std::string movie_bytes;
@@ -27,7 +28,14 @@ struct ServerSettings {
   std::chrono::milliseconds after_close{std::chrono::seconds(30)};
   // The server's clock: when pages were last heard of, when a ticket to open a file expires.
   std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+  // Once told to end (Stop(), /quit), the server waits up to `ending_grace` for the next
+  // heartbeat of each open page, to answer that the program has ended (kEndedStatus). A page
+  // sends one every 5 seconds.
+  std::chrono::milliseconds ending_grace{std::chrono::seconds(7)};
 };
+
+// The heartbeat's answer of a server that is ending: the page says the program ended.
+constexpr unsigned kEndedStatus = 410;
 
 // Why Bind() failed.
 enum class BindError { kNone, kPortTaken, kOther };
@@ -46,7 +54,8 @@ class PlayServer {
   int Bind(int port, BindError& error);
   // Serves until Stop(), /quit or the pages are gone; false when serving could not start.
   bool Run();
-  // Ends Run() from any thread (a signal's, a handler's).
+  // Ends Run() from any thread (a signal's, a handler's): once every open page was told so at its
+  // next heartbeat, or after `ending_grace`; a second Stop() ends it at once.
   void Stop(std::string reason);
 
   // "http://127.0.0.1:PORT/#TOKEN": the address that signs a page in. The token is in the

@@ -323,6 +323,14 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
     }
     return places;
   }
+  if (!IsDirectory(game)) {
+    // Made, and recorded, at the first write: a game that writes nothing leaves no folder.
+    const std::string real_home = RealPath(*data_home).value_or(*data_home);
+    places.mirror_root = real_home + "/" + below;
+    places.mirror_name = mirror_name == movie_folder_name ? "" : mirror_name;
+    places.data_home = real_home;
+    return places;
+  }
   if (!MakeOwnFolders(*data_home, below + "/" + mirror_name, error) ||
       !ClaimGameFolderOrSay(game, sha256, error)) {
     return std::nullopt;

@@ -93,36 +93,70 @@
     // The service worker. Commands wait until it answers this page's loads, so that the movie
     // reads back what the command wrote.
 
+    // A set-up the author has to change (no data-worker, a worker whose scope does not reach the
+    // page or the movie): said once, in German, over the movie and in the console.
+    let workerScope = "";
+    let setupProblem = "";
+    let setupShown = false;
+    const WORKER_AT_TOP = 'swfhelper-sw.js in den obersten Ordner der Website legen und im Skript-Tag data-worker="/swfhelper-sw.js" angeben';
+
+    function sayWorkerProblem(text) {
+      setupProblem ||= text;
+      record("worker", { error: text });
+      console.error(text);
+      return false;
+    }
+
     function startWorker() {
-      if (!settings.worker) return Promise.resolve(false);
+      if (!settings.worker) {
+        return Promise.resolve(
+          sayWorkerProblem(
+            `swfhelper-web: Dem Skript-Tag von swfhelper-web fehlt data-worker: ohne den Service Worker liest der Film seine Listen nicht zurück. ${WORKER_AT_TOP}.`,
+          ),
+        );
+      }
       if (!("serviceWorker" in navigator)) {
         record("worker", { error: "no service workers" });
         return Promise.resolve(false);
       }
       return navigator.serviceWorker.register(settings.worker).then(
         (registration) => {
+          workerScope = registration.scope;
           if (!location.href.startsWith(registration.scope)) {
-            const text = `swfhelper-web: Der Service Worker (${settings.worker}) liegt zu tief: er erreicht nur ${registration.scope}.`;
-            record("worker", { error: text });
-            console.error(text);
-            return false;
+            return sayWorkerProblem(
+              `swfhelper-web: Der Service Worker (${settings.worker}) liegt zu tief: er erreicht nur ${registration.scope}, nicht diese Seite. ${WORKER_AT_TOP}.`,
+            );
           }
           if (navigator.serviceWorker.controller) return true;
           return new Promise((resolve) => {
             navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
           });
         },
-        (error) => {
-          record("worker", { error: String(error) });
-          console.error("swfhelper-web: Der Service Worker kann nicht starten:", error);
-          return false;
-        },
+        (error) =>
+          sayWorkerProblem(
+            `swfhelper-web: Der Service Worker (${settings.worker}) kann nicht starten: ${error?.message ?? error}. ${WORKER_AT_TOP}.`,
+          ),
       );
     }
     const workerReady = startWorker().then((ok) => {
       record("worker", { ready: ok });
       return ok;
     });
+
+    // Shows the set-up problem over `player`, once a page; a movie outside the worker's scope
+    // (its base elsewhere) is one too.
+    function showSetupProblem(player, movie = null) {
+      if (!setupProblem && movie && workerScope) {
+        if (!urlOfPath(`${movie.folder}/`).href.startsWith(workerScope)) {
+          sayWorkerProblem(
+            `swfhelper-web: Der Service Worker (${settings.worker}) erreicht nur ${workerScope}, nicht den Ordner des Films (${movie.folder}/). ${WORKER_AT_TOP}.`,
+          );
+        }
+      }
+      if (!setupProblem || setupShown) return;
+      setupShown = true;
+      showNotice(player, setupProblem, { lasting: true });
+    }
 
     // -------------------------------------------------------------------------------------------
     // The module.
@@ -246,6 +280,7 @@
         return;
       }
       await workerReady;
+      showSetupProblem(player, movie);
       // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
       const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
       const run = async () => {
@@ -355,7 +390,8 @@
 
     // Notices stack at the foot of the movie, each for a few seconds.
     const noticeLayers = new WeakMap();
-    function showNotice(player, text) {
+    // lasting: it stays (a set-up problem); else it goes after a few seconds.
+    function showNotice(player, text, { lasting = false } = {}) {
       record("notice", { text });
       let layer = noticeLayers.get(player);
       if (!layer?.isConnected) {
@@ -367,6 +403,10 @@
       notice.textContent = text;
       Object.assign(notice.style, { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "4px 8px" });
       layer.append(notice);
+      if (lasting) {
+        notice.classList.add("swfhelper-einrichtung");
+        return;
+      }
       setTimeout(() => {
         notice.remove();
         if (!layer.hasChildNodes()) layer.remove();
@@ -411,6 +451,7 @@
       if (hooked.has(element) || typeof element.ruffle !== "function") return;
       hooked.add(element);
       element.ruffle().addFSCommandHandler((command, args) => onFSCommand(element, command, args));
+      workerReady.then(() => showSetupProblem(element));
     }
 
     function found(element) {

@@ -51,8 +51,14 @@ export async function startPlay({ exe, runtime, movie, args = [], env = {}, wrap
       return exitCode;
     },
     exited,
+    // Kills the program without a word (SIGKILL) and waits for it.
+    async kill() {
+      if (exitCode !== undefined) return exitCode;
+      child.kill("SIGKILL");
+      return exited;
+    },
     // Ends the program (SIGTERM, then SIGKILL after a bound) and waits for it.
-    async stop(graceMs = 5000) {
+    async stop(graceMs = 15000) {
       if (exitCode !== undefined) return exitCode;
       child.kill("SIGTERM");
       const timer = setTimeout(() => child.kill("SIGKILL"), graceMs);

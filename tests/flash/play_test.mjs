@@ -459,6 +459,33 @@ async function refusedCase(work) {
   });
 }
 
+// Ctrl+C (SIGTERM): the program tells the open page at its next heartbeat, and the page says
+// that it ended, not that it does not answer. The tab's title names what the user opened: the
+// projector, the folder.
+async function endedCase(work) {
+  const movie = makeExecMovie({ version: 8, sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\t", { typed: true }]] });
+  const cd = join(work, "Quiz-CD");
+  mkdirSync(cd);
+  writeFileSync(join(cd, "QUIZ.EXE"), projector(movie));
+  const problems = [];
+  for (const [target, title] of [
+    ["Quiz-CD/QUIZ.EXE", "QUIZ.EXE"],
+    ["Quiz-CD", "Quiz-CD"],
+  ]) {
+    await withProgram(work, { folder: "Quiz-CD", target }, async ({ page, program }) => {
+      expectEqual(problems, `${target}: title`, await page.title(), title);
+      expectEqual(problems, `${target}: exit code`, await program.stop(120_000), 0);
+      await waitForEvent(page, { type: "ended" }, { timeoutMs: 60_000 }).catch((e) =>
+        problems.push(`${target}: ${e.message}`),
+      );
+      expectEqual(problems, `${target}: ended message shown`, await page.locator("#ende").isVisible(), true);
+      expectEqual(problems, `${target}: no-answer band`, await page.locator("#stumm").isHidden(), true);
+      expectEqual(problems, `${target}: title after the end`, await page.title(), `${title} – beendet`);
+    });
+  }
+  return problems;
+}
+
 // fullscreen, allowscale and fscommands the page does not know.
 async function windowCase(work) {
   const movie = makeExecMovie({
@@ -524,9 +551,9 @@ async function windowCase(work) {
     );
     expectEqual(problems, "execs", (await events(page, { type: "exec" })).length, 0);
 
-    // The program ends from outside (Ctrl+C): the page's heartbeats go unanswered, and it says
-    // so, without claiming more than it knows.
-    await program.stop();
+    // The program dies without a word: the page's heartbeats go unanswered, and it says so,
+    // without claiming more than it knows.
+    await program.kill();
     await waitForEvent(page, { type: "silent" }, { timeoutMs: 30_000 });
     expectEqual(
       problems,
@@ -1149,6 +1176,9 @@ async function main() {
       () => readOnlyListCase(caseDir("readonlylist")),
     );
     await check("an LZMA-compressed movie (ZWS) plays and enters", () => zwsCase(caseDir("zws")));
+    await check("after Ctrl+C the page says the program ended; the title names what was opened", () =>
+      endedCase(caseDir("ended")),
+    );
     await check(
       "the first click into a text field works with the renderer the page asks for",
       () => firstClickCase(caseDir("firstclick")),

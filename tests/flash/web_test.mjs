@@ -13,7 +13,7 @@
 
 import { execFile } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -72,12 +72,13 @@ function expectEqual(problems, what, actual, expected) {
 
 // A page whose own script makes the player and sets its own fscommand handler, as many pages
 // do; the handler keeps what it got in window.ownCommands.
-function scriptPage(movie, { helperNames = "", codepage = null } = {}) {
+// worker: the data-worker attribute's value (null: no attribute).
+function scriptPage(movie, { helperNames = "", codepage = null, worker = "/swfhelper-sw.js" } = {}) {
   return `<!doctype html>
 <html><head><meta charset="utf-8"><title>test</title>
 <script>window.RufflePlayer.config = { ...window.RufflePlayer.config, allowScriptAccess: true, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden" };</script>
 <script src="/ruffle/ruffle.js"></script>
-<script src="/swfhelper/swfhelper-web.js" data-worker="/swfhelper-sw.js"${helperNames ? ` data-helper-names="${helperNames}"` : ""}${codepage ? ` data-codepage="${codepage}"` : ""}></script>
+<script src="/swfhelper/swfhelper-web.js"${worker === null ? "" : ` data-worker="${worker}"`}${helperNames ? ` data-helper-names="${helperNames}"` : ""}${codepage ? ` data-codepage="${codepage}"` : ""}></script>
 </head><body style="margin:0">
 <div id="stage"></div>
 <script>
@@ -701,6 +702,44 @@ async function withoutIndexCase({ browser, site }) {
   return problems;
 }
 
+// A set-up the author has to change: the worker in a folder below the page (its scope reaches
+// neither the page nor the movie), or no data-worker at all. Each page says so once, in German,
+// over the movie, naming what to change, also after an exec; a right set-up says nothing.
+async function setupCase({ browser, server, site }) {
+  const problems = [];
+  mkdirSync(join(site, "einrichtung", "tief"), { recursive: true });
+  copyFileSync(join(site, "swfhelper-sw.js"), join(site, "einrichtung", "tief", "swfhelper-sw.js"));
+  const notices = "Array.from(document.querySelectorAll('.swfhelper-einrichtung'), (n) => n.textContent)";
+  for (const { worker, says } of [
+    { worker: "/einrichtung/tief/swfhelper-sw.js", says: ["liegt zu tief", "/einrichtung/tief/"] },
+    { worker: null, says: ["fehlt data-worker"] },
+    { worker: "/swfhelper-sw.js", says: null },
+  ]) {
+    const what = worker ?? "no data-worker";
+    const page = await openMovie(browser, server, site, {
+      folder: "einrichtung",
+      version: 8,
+      sends: [["swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5"]],
+      repeat: 2,
+      pageOptions: { worker },
+    });
+    try {
+      await runRound(page, 2); // two execs: still one notice
+      const seen = (await pageValue(page, notices)) ?? [];
+      expectEqual(problems, `${what}: set-up notices`, seen.length, says ? 1 : 0);
+      for (const part of says ?? []) {
+        if (!seen[0]?.includes(part)) problems.push(`${what}: the notice ${JSON.stringify(seen[0])} lacks ${JSON.stringify(part)}`);
+      }
+      if (says && !seen[0]?.includes('data-worker="/swfhelper-sw.js"')) {
+        problems.push(`${what}: the notice does not say what to change: ${JSON.stringify(seen[0])}`);
+      }
+    } finally {
+      await page.close().catch(() => {});
+    }
+  }
+  return problems;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -761,6 +800,7 @@ async function main() {
     await check("the same site without its index: names whose case differs are not found, as before", () => withoutIndexCase(env));
     await check("an exec on the movie, the runtime's modules, the page, the worker or a shipped picture: the helper's box, nothing stored, all load after a reload", () => guardedCase(env));
     await check("restore of a backup with the movie, paths outside its folder and no variable text: those refused and named, the rest restored", () => restoreGuardCase(env));
+    await check("a worker too deep or no data-worker: one German notice over the movie naming what to change; a right set-up none", () => setupCase(env));
     await check("a write the storage refuses: the disk-full box, the old list kept; the data asked to be kept once", () => storageFullCase(env));
   } catch (e) {
     results.push(false);

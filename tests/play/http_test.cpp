@@ -973,5 +973,58 @@ TEST_F(PlayServerTest, EndsOnQuitAndWhenThePagesAreDone) {
   server_.reset();
 }
 
+// Told to end (Ctrl+C), the server answers each open page's next heartbeat that the program
+// ended, then ends; the page that quits is not waited for; a page that never comes back is
+// waited for no longer than the grace, and a second Stop() does not wait at all.
+TEST_F(PlayServerTest, TellsTheOpenPagesThatTheProgramEnded) {
+  const auto grace = [this](std::chrono::milliseconds time) {
+    adjust_ = [time](ServerSettings& settings) { settings.ending_grace = time; };
+  };
+  grace(std::chrono::minutes(5));
+  Start();
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  EXPECT_EQ(Post("/heartbeat", "page=zwei").status, 204);
+  server_->Stop("Beendet.");
+  const HttpAnswer first = Post("/heartbeat", "page=eins");
+  EXPECT_EQ(first.status, kEndedStatus);
+  EXPECT_EQ(first.body, "Das Programm wurde beendet.\n");
+  EXPECT_EQ(Post("/heartbeat", "page=zwei").status, kEndedStatus);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(server_->EndReason(), "Beendet.");
+  server_.reset();
+
+  Start();
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  EXPECT_EQ(Post("/heartbeat", "page=zwei").status, 204);
+  EXPECT_EQ(Post("/quit", "page=eins").status, 204);
+  EXPECT_EQ(Post("/heartbeat", "page=zwei").status, kEndedStatus);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(server_->EndReason(), "Der Film hat das Programm beendet.");
+  server_.reset();
+
+  Start();
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  server_->Stop("Beendet.");
+  server_->Stop("Beendet.");
+  ASSERT_TRUE(Ended());
+  server_.reset();
+
+  grace(std::chrono::milliseconds(300));
+  Start();
+  EXPECT_EQ(Post("/heartbeat", "page=eins").status, 204);
+  server_->Stop("Beendet.");
+  ASSERT_TRUE(Ended());
+  server_.reset();
+}
+
+// The page's title names what the user opened (a projector, a folder), not the movie inside.
+TEST_F(PlayServerTest, TheSessionsTitleIsWhatTheUserOpened) {
+  adjust_ = [](ServerSettings& settings) { settings.title = "QUIZ.EXE"; };
+  Start();
+  const HttpAnswer session = Get("/session");
+  ASSERT_EQ(session.status, 200);
+  EXPECT_EQ(Json::parse(session.body)["title"], "QUIZ.EXE");
+}
+
 }  // namespace
 }  // namespace swf::play

@@ -134,6 +134,26 @@ TEST_F(FindMovieSourceTest, TakesAMovieOrAProjectorGivenAsAFile) {
               {LzmaMovieBytes({13, true, 10, 10, 10}), "cd/neu.swf", "cd", "neu.swf", false});
 }
 
+// The page's title: what the user gave, not the movie read from it.
+TEST_F(FindMovieSourceTest, NamesWhatTheUserOpened) {
+  tree_.Write("Mein Quiz/QUIZ.EXE", kProjector);
+  tree_.Write("filme/quiz.swf", kMovie);
+  const struct {
+    std::string given, name;
+  } cases[] = {
+      {"Mein Quiz/QUIZ.EXE", "QUIZ.EXE"},
+      {"Mein Quiz", "Mein Quiz"},
+      {"Mein Quiz/", "Mein Quiz"},
+      {"filme/quiz.swf", "quiz.swf"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::optional<MovieSource> source = FindMovieSource(Path(c.given), error);
+    ASSERT_TRUE(source) << c.given << ": " << error;
+    EXPECT_EQ(OpenedName(*source), c.name) << c.given;
+  }
+}
+
 TEST_F(FindMovieSourceTest, SaysWhatAFileIsNot) {
   tree_.Write("HSTOOL.EXE", kProgram);
   tree_.Write("kurz.exe", kProjector.substr(0, kProjector.size() - 20));

@@ -525,6 +525,46 @@ TEST(GameDataFolder, TheSameGameAtTwoPlacesFindsOneFolder) {
   EXPECT_NE(text.find("Zum Sichern diesen Ordner kopieren."), std::string::npos) << text;
 }
 
+// A read-only game gets its data folder at its first write: one that is only played, or only
+// asks for a file no exec may write, leaves none behind.
+TEST(GameDataFolder, AReadOnlyGameMakesItsFolderOnlyWhenItWrites) {
+  TempTree tree;
+  const std::string movie = "FWS a read-only game";
+  tree.Write("cd/Quiz/quiz.swf", movie);
+  tree.Write("cd/Quiz/fragen.txt", "&frage1=Wer?&");
+  ASSERT_EQ(chmod((tree.root() + "/cd/Quiz").c_str(), 0555), 0);
+  ScopedEnv xdg("XDG_DATA_HOME", (tree.root() + "/share").c_str());
+  const std::string game = tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", movie);
+  const auto places_now = [&] {
+    std::string error;
+    std::optional<Places> places =
+        PlacesFor(SourceAt(tree.root() + "/cd/Quiz/quiz.swf", movie), {}, error);
+    EXPECT_TRUE(places) << error;
+    return places.value_or(Places{});
+  };
+  const Places places = places_now();
+  EXPECT_EQ(places.mirror_root, game);
+  EXPECT_EQ(FileForUrl(places, "Quiz/fragen.txt"), tree.root() + "/cd/Quiz/fragen.txt");
+  std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
+  ExecSettings settings;
+  settings.places = places;
+  EXPECT_NE(RunExec("swfhelper.exe\ths_reset\t\\..\\weg.txt", settings, *system).exit_code, 0);
+  EXPECT_FALSE(fs::exists(game)) << "made before the game wrote";
+  EXPECT_FALSE(fs::exists(tree.root() + "/share/swfhelper")) << "made before the game wrote";
+
+  const ExecAnswer entry =
+      RunExec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5", settings, *system);
+  ASSERT_EQ(entry.exit_code, 0) << (entry.box ? entry.box->text : "");
+  EXPECT_EQ(GameFolderMovie(game), MovieSha256(movie));
+  struct stat info {};
+  ASSERT_EQ(stat(game.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const std::string list =
+      tree.Read("share/swfhelper/" + GameKey("quiz.swf", movie) + "/Filmordner/liste.txt");
+  EXPECT_EQ(list.find("&n1=Anna&p1=5&"), 0u) << list;
+  EXPECT_EQ(FileForUrl(places_now(), "Quiz/liste.txt"), game + "/Filmordner/liste.txt");
+}
+
 TEST(GameDataFolder, AFolderMadeByTheOlderKeyIsStillUsed) {
   TempTree tree;
   tree.Write("cd/Quiz/quiz.swf", "FWS movie");

@@ -153,11 +153,16 @@
 
   // The heartbeat tells the server that this page is still open; a worker sends it (see
   // heartbeat.js). When it goes unanswered, the page says so but claims no more than it knows:
-  // the program may have ended, or be too busy to answer for a while.
+  // the program may have ended, or be too busy to answer for a while. A program told to end
+  // (Ctrl+C) answers the next heartbeat so: then the page says it ended.
   const pageId = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
   let heartbeatWorker = null;
   let silentBeats = 0;
-  function heartbeatAnswered({ ok }) {
+  function heartbeatAnswered({ ok, ended: programEnded }) {
+    if (programEnded && !ended) {
+      end();
+      return;
+    }
     silentBeats = ok ? 0 : silentBeats + 1;
     const silent = silentBeats >= 2 && !ended;
     const band = document.getElementById("stumm");
@@ -198,7 +203,7 @@
     if (ended) return;
     let ok = false;
     try {
-      ok = (await post("quit")).ok;
+      ok = (await post("quit", new URLSearchParams({ page: pageId }))).ok;
     } catch {
       ok = false;
     }
