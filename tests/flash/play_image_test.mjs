@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { expectEqual, makeCases } from "./cases.mjs";
 import { launchBrowser, runtimeDir } from "./harness.mjs";
 import { clickStage, openPlayPage, startPlay, typeText, waitForEvent } from "./play_harness.mjs";
 import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
@@ -82,26 +83,7 @@ function makeImages(work) {
   return game;
 }
 
-const results = [];
-async function check(name, fn) {
-  if (only && !name.includes(only)) return;
-  const started = Date.now();
-  try {
-    const problems = (await fn()) ?? [];
-    if (problems.length) throw new Error(problems.slice(0, 12).join("\n"));
-    results.push(true);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}\n     ${String(e.stack ?? e.message).replace(/\n/g, "\n     ")}`);
-  }
-}
-
-function expectEqual(problems, what, actual, expected) {
-  const a = Buffer.isBuffer(actual) ? actual.toString("latin1") : actual;
-  const e = Buffer.isBuffer(expected) ? expected.toString("latin1") : expected;
-  if (a !== e) problems.push(`${what}: got ${JSON.stringify(a)}, expected ${JSON.stringify(e)}`);
-}
+const { results, check } = makeCases(only);
 
 // The list of the data folder (the one game folder below <data>/swfhelper).
 function dataList(data) {

@@ -22,6 +22,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { makeCases, show } from "./cases.mjs";
 import { launchBrowser, runtimeDir } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import { startPlay } from "./play_harness.mjs";
@@ -37,7 +38,6 @@ const playExe = resolve(
 const runtime = resolve(process.env.SWFHELPER_RUFFLE_DIR ?? runtimeDir);
 const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
 
-const show = (v) => JSON.stringify(v);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---------------------------------------------------------------------------------------------
@@ -187,22 +187,8 @@ async function waitForTab(context, test, except, what) {
 // ---------------------------------------------------------------------------------------------
 // Runner.
 
-const results = [];
 const only = process.env.SWFHELPER_PLAY_ONLY;
-
-async function check(name, fn) {
-  if (only && !name.includes(only)) return;
-  const started = Date.now();
-  try {
-    const problems = (await fn()) ?? [];
-    if (problems.length) throw new Error(problems.slice(0, 20).join("\n"));
-    results.push(true);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}\n     ${String(e.stack ?? e.message).replace(/\n/g, "\n     ")}`);
-  }
-}
+const { results, check } = makeCases(only);
 
 let browser;
 let other;

@@ -17,6 +17,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { expectEqual, makeCases, show } from "./cases.mjs";
 import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import { clickStage, events, openPlayPage, pageValue, startPlay, waitForEvent, waitForValue } from "./play_harness.mjs";
@@ -30,8 +31,6 @@ const playExe = resolve(
 );
 const runtime = resolve(process.env.SWFHELPER_RUFFLE_DIR ?? runtimeDir);
 const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
-
-const show = (s) => JSON.stringify(s);
 
 // The other user's server: finds the address the play server listens on in /proc/net/tcp, listens
 // on it on a port of its own, prints {"port", "address"} and then one JSON line per request (its
@@ -169,23 +168,7 @@ async function loadBack(page, session) {
   return new Map(splitReport(all.slice(start).filter(([c]) => c === "k" || c === "v" || c === "done")).vars);
 }
 
-const results = [];
-async function check(name, fn) {
-  const started = Date.now();
-  try {
-    const problems = (await fn()) ?? [];
-    if (problems.length) throw new Error(problems.slice(0, 12).join("\n"));
-    results.push(true);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}\n     ${String(e.stack ?? e.message).replace(/\n/g, "\n     ")}`);
-  }
-}
-
-function expectEqual(problems, what, actual, expected) {
-  if (actual !== expected) problems.push(`${what}: saw ${show(actual)}, expected ${show(expected)}`);
-}
+const { results, check } = makeCases("");
 
 async function main() {
   const started = Date.now();

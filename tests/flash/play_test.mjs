@@ -32,6 +32,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
+import { expectEqual, makeCases, show } from "./cases.mjs";
 import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import {
@@ -110,8 +111,6 @@ function snapshot(dir) {
   return out;
 }
 
-const show = (s) => JSON.stringify(s);
-
 // The game's data folder as the start-up lines name it (a read-only movie folder).
 const dataFolderIn = (output) =>
   /^Spielstände und Einstellungen dieses Spiels liegen in (\/.*?)\/ \(/m.exec(output)?.[1];
@@ -163,31 +162,10 @@ function copiesForAnotherUser(work) {
 // ---------------------------------------------------------------------------------------------
 // Runner.
 
-const results = [];
-const firstFrames = [];
-
 // SWFHELPER_PLAY_ONLY=text runs only the cases whose name contains text.
 const only = process.env.SWFHELPER_PLAY_ONLY;
-
-async function check(name, fn) {
-  if (only && !name.includes(only)) return;
-  const started = Date.now();
-  try {
-    const problems = (await fn()) ?? [];
-    if (problems.length) throw new Error(problems.slice(0, 12).join("\n"));
-    results.push(true);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}\n     ${String(e.stack ?? e.message).replace(/\n/g, "\n     ")}`);
-  }
-}
-
-function expectEqual(problems, what, actual, expected) {
-  const a = Buffer.isBuffer(actual) ? actual.toString("latin1") : actual;
-  const e = Buffer.isBuffer(expected) ? expected.toString("latin1") : expected;
-  if (a !== e) problems.push(`${what}: saw ${show(a)}, expected ${show(e)}`);
-}
+const { results, check } = makeCases(only);
+const firstFrames = [];
 
 let browser;
 
@@ -848,7 +826,6 @@ async function closedCase(work) {
   }
   return problems;
 }
-
 
 // A CD's projector: given itself, and as what the CD folder's autorun.inf starts. The movie
 // inside it plays; its lists go beside the .exe; a call of another program under the helper's
