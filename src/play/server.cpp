@@ -59,6 +59,7 @@ struct Call {
   size_t body_size = 0;
   bool too_large = false;
   std::string stop_reason;  // set: the server ends once this answer is out
+  std::string told_page;    // set: this answer tells that page the program ended
   MHD_PostProcessor* form = nullptr;
   std::map<std::string, std::string, std::less<>> fields;
   std::string repeated;  // a field sent again: only its first value counts
@@ -138,6 +139,8 @@ struct PlayServer::Impl {
   int Bind(int wanted, BindError& error);
   bool Run();
   void Stop(std::string reason);
+  // `page` has been sent the answer that the program ended.
+  void Told(const std::string& page);
 
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url,
                               const char* method, const char* version, const char* upload,
@@ -290,6 +293,14 @@ bool PlayServer::Impl::Run() {
   return true;
 }
 
+void PlayServer::Impl::Told(const std::string& page) {
+  {
+    std::lock_guard lock(state_mutex);
+    if (told.size() < 1000) told.insert(page);  // as many as PageWatch keeps
+  }
+  state_changed.notify_all();
+}
+
 void PlayServer::Impl::Stop(std::string reason) {
   {
     std::lock_guard lock(state_mutex);
@@ -313,11 +324,15 @@ MHD_Result PlayServer::Impl::OnRequest(void* self, MHD_Connection* connection, c
 }
 
 void PlayServer::Impl::OnCompleted(void* self, MHD_Connection*, void** state,
-                                   MHD_RequestTerminationCode) {
+                                   MHD_RequestTerminationCode code) {
   auto* call = static_cast<Call*>(*state);
   *state = nullptr;
   if (call == nullptr) return;
-  if (!call->stop_reason.empty()) static_cast<Impl*>(self)->Stop(call->stop_reason);
+  auto* impl = static_cast<Impl*>(self);
+  if (!call->told_page.empty() && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+    impl->Told(call->told_page);
+  }
+  if (!call->stop_reason.empty()) impl->Stop(call->stop_reason);
   delete call;
 }
 
@@ -571,8 +586,9 @@ Answer PlayServer::Impl::Heartbeat(Call& call) {
     std::lock_guard lock(state_mutex);
     pages.Heartbeat(*page, settings.clock());
     if (ending) {
-      if (told.size() < 1000) told.insert(*page);  // as many as PageWatch keeps
-      state_changed.notify_all();
+      // Counted as told once the answer is out (OnCompleted): the server must not close the
+      // connection while the answer is still on its way.
+      call.told_page = *page;
       return Text(kEndedStatus, "Das Programm wurde beendet.");
     }
   }
