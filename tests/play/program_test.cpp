@@ -359,26 +359,6 @@ TEST_F(DataFolderOfAnotherUser, AForeignFolderUnderTheGamesKeyIsRefused) {
       << outcome.output;
 }
 
-TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAlone) {
-  const std::string data_home = tree_.root() + "/victim/.local/share";
-  fs::create_directories(data_home);
-  ASSERT_EQ(chown((tree_.root() + "/victim").c_str(), kVictim, kVictim), 0);
-  ASSERT_EQ(chown((tree_.root() + "/victim/.local").c_str(), kVictim, kVictim), 0);
-  ASSERT_EQ(chown(data_home.c_str(), kVictim, kVictim), 0);
-  const Outcome outcome = Play(nullptr, (tree_.root() + "/victim").c_str());
-  EXPECT_TRUE(outcome.started) << outcome.output;
-  EXPECT_EQ(outcome.status, 0) << outcome.output;
-  const std::string game =
-      data_home + "/swfhelper/" + GameKey("quiz.swf", tree_.Read("disk/Quiz/quiz.swf"));
-  EXPECT_NE(outcome.output.find("liegen in " + game + "/"), std::string::npos) << outcome.output;
-  for (const std::string& dir : {data_home + "/swfhelper", game, game + "/Filmordner"}) {
-    struct stat info {};
-    ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
-    EXPECT_EQ(info.st_uid, kVictim) << dir;
-    EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
-  }
-}
-
 // The port in the program's "Adresse: http://127.0.0.1:PORT/..." line.
 int PortIn(const std::string& output) {
   const std::string before = "Adresse: http://127.0.0.1:";
@@ -591,6 +571,45 @@ struct SignedInPage {
                        FormBody({{"line", line}}));
   }
 };
+
+// The victim's data folder is made at the game's first write, not before, and for it alone.
+TEST_F(DataFolderOfAnotherUser, TheVictimsOwnDataFolderIsMadeForItAloneAtItsFirstWrite) {
+  const std::string data_home = tree_.root() + "/victim/.local/share";
+  fs::create_directories(data_home);
+  ASSERT_EQ(chown((tree_.root() + "/victim").c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown((tree_.root() + "/victim/.local").c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown(data_home.c_str(), kVictim, kVictim), 0);
+  const std::string home = tree_.root() + "/victim";
+  StartAs as;
+  as.user = kVictim;
+  as.exe = exe_;
+  as.env = {{"XDG_DATA_HOME", nullptr}, {"HOME", home.c_str()}};
+  const Child child = Start({"--no-browser", "--runtime", tree_.root() + "/runtime",
+                             tree_.root() + "/disk/Quiz/quiz.swf"},
+                            as);
+  ASSERT_GT(child.pid, 0);
+  KillOnExit guard{child.pid};
+  std::string output;
+  ASSERT_TRUE(ReadUntil(child.out, "Beenden mit Strg+C\n", output)) << output;
+  const std::string game =
+      data_home + "/swfhelper/" + GameKey("quiz.swf", tree_.Read("disk/Quiz/quiz.swf"));
+  EXPECT_NE(output.find("liegen in " + game + "/"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(data_home + "/swfhelper")) << "made before the game wrote";
+
+  const HttpAnswer entry =
+      SignedInPage(output).Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5");
+  EXPECT_EQ(entry.status, 200) << entry.body;
+  for (const std::string& dir : {data_home + "/swfhelper", game, game + "/Filmordner"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
+    EXPECT_EQ(info.st_uid, kVictim) << dir;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
+  }
+  EXPECT_TRUE(fs::exists(game + "/Filmordner/liste.txt"));
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(Finish(child, output), 0) << output;
+  guard.pid = -1;
+}
 
 // A CD's projector, given itself or as the program its folder's autorun.inf starts: the movie
 // inside it plays (from memory, whatever lies beside it), and the lists land in its folder.
