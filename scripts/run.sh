@@ -61,7 +61,7 @@ if [ "${1:-}" = "play" ]; then
   done
   if [ "$named" -eq 0 ]; then
     mkdir -p "$root/build/demo/Quiz"
-    node "$root/src/play/demo/quiz.mjs" "$root/build/demo/Quiz/quiz.swf"
+    node "$root/src/demo/quiz.mjs" "$root/build/demo/Quiz/quiz.swf"
     set -- "$@" "$root/build/demo/Quiz/quiz.swf"
   fi
   exec "$root/build/release/src/play/swfhelper-play" "$@"

@@ -5,7 +5,7 @@
 // beside the worker (swfhelper-web-index); the worker then asks the server for the name as
 // stored. Without that file nothing changes.
 //
-// The rule is swfhelper-play's (src/play/windows_names.h), per folder: the entry of that exact
+// The rule is swfhelper-play's (src/play/files/windows_names.h), per folder: the entry of that exact
 // name, else the one whose folded name matches; when several match, the first in byte order.
 
 const NAMES_FILE = "swfhelper-names.json";

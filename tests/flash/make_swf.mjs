@@ -20,7 +20,7 @@
 // makeExecMovie() makes the movies for swfhelper-play's tests: they start swfhelper through
 // fscommand("exec", ...) and load the files back (see there).
 //
-// The assembler and the tags are in src/play/demo/swf_writer.mjs, shared with the demo movie.
+// The assembler and the tags are in src/demo/swf_writer.mjs, shared with the demo movie.
 // Node standard library only. As a command:
 //   node make_swf.mjs out.swf --swf-version 8 --url /data/list.txt [--wait ondata|marker]
 //                             [--marker ok] [--use-codepage] [--probe ok]
@@ -45,7 +45,7 @@ import {
   Op,
   placeObject,
   showFrame,
-} from "../../src/play/demo/swf_writer.mjs";
+} from "../../src/demo/swf_writer.mjs";
 
 // GetURL2's last two bits: how the movie's variables go along with a getURL.
 const SEND_VARS = { none: 0, GET: 1, POST: 2 };

@@ -16,7 +16,7 @@ import { fileURLToPath } from "node:url";
 import { expectEqual, makeCases } from "./cases.mjs";
 import { launchBrowser, runtimeDir } from "./harness.mjs";
 import { clickStage, openPlayPage, startPlay, typeText, waitForEvent } from "./play_harness.mjs";
-import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
+import { buildQuiz, QUIZ_LAYOUT } from "../../src/demo/quiz.mjs";
 
 const RUN_LIMIT_MS = 560_000;
 

@@ -45,7 +45,7 @@ import {
   waitForEvent,
   waitForValue,
 } from "./play_harness.mjs";
-import { buildQuiz, QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
+import { buildQuiz, QUIZ_LAYOUT } from "../../src/demo/quiz.mjs";
 
 const RUN_LIMIT_MS = 840_000;
 const OTHER_USER = 2001; // an ordinary user, for the read-only folder

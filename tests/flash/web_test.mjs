@@ -22,7 +22,7 @@ import { promisify } from "node:util";
 import { launchBrowser, runtimeDir, splitReport } from "./harness.mjs";
 import { EXEC_MOVIE, makeExecMovie } from "./make_swf.mjs";
 import { pageValue, typeText, waitForValue } from "./play_harness.mjs";
-import { QUIZ_LAYOUT } from "../../src/play/demo/quiz.mjs";
+import { QUIZ_LAYOUT } from "../../src/demo/quiz.mjs";
 import { indexSite, makeSite } from "../../src/web/demo/make_site.mjs";
 
 const RUN_LIMIT_MS = 840_000;

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "http_client.h"
-#include "play/game_key.h"
-#include "play/places.h"
-#include "temp_tree.h"
-#include "test_movie.h"
-#include "test_projector.h"
+#include "play/files/game_key.h"
+#include "play/files/places.h"
+#include "support/http_client.h"
+#include "support/temp_tree.h"
+#include "support/test_movie.h"
+#include "support/test_projector.h"
 
 namespace fs = std::filesystem;
 

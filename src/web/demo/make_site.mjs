@@ -1,5 +1,5 @@
 // Puts the demo site together: the page, swfhelper-web's two files, the Flash runtime and the
-// demo quiz (built by src/play/demo/quiz.mjs).
+// demo quiz (built by src/demo/quiz.mjs).
 //
 //   node src/web/demo/make_site.mjs OUT_DIR WEB_BUILD_DIR RUFFLE_DIR
 //
