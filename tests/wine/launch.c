@@ -23,6 +23,8 @@
    above the topmost window (with --over-topmost), and it looks the same twice in a row. A box
    still incomplete after 20 seconds is judged as it is then.
    - what the program tells a debugger (OutputDebugString): on stderr as it is.
+   - a failure (status 1) without a box: a line "launch: the program ended with status 1 and
+     showed no box" on stderr.
    The exit status is the program's; 125 when it cannot be started, 124 when it is still running
    after two minutes (it is then ended). */
 #define WIN32_LEAN_AND_MEAN
@@ -395,6 +397,11 @@ static int Run(const wchar_t* path, wchar_t* line) {
   }
   InterlockedExchange(&child_running, 0);
   WaitForSingleObject(watcher, INFINITE);
+  /* The program reports every failure (status 1) in a box; one that could not show it (Wine
+     without a desktop, say) would otherwise pass unseen. */
+  if (status == 1 && box_count == 0) {
+    fputs("launch: the program ended with status 1 and showed no box\n", stderr);
+  }
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   return (int)status;

@@ -7,7 +7,9 @@
 # settings as a set of pairs (a new key goes to the end). A run may give up on the lock with the
 # lock message (its wait is bounded, and a busy machine can keep a holder from the processor for
 # longer): it must then have written nothing, and it is run again, as a movie would, until its
-# entry is made (a few times at most). Any other failure is one.
+# entry is made (a few times at most). So is a run that Wine did not start (the launcher's status
+# 125, or no word at all from it: the launcher reports every failure of the program it ran, and
+# one that showed no box). Any other failure is one.
 # shared_folder_test.sh WINE_RUN PREFIX SECOND_PREFIX LAUNCH PROGRAM LINUX_PROGRAM [ROUNDS]
 # SWFHELPER_SHARED_SIDES="1 2" leaves the Linux program out of the runs at once.
 set -u  # not -e: a run that fails is a result to judge; every case is run and reported
@@ -35,7 +37,7 @@ locked='swfhelper: Die Datei ist durch einen anderen Vorgang gesperrt.'
 
 # worker SIDE WORKER: runs its commands one after another in the shared folder, noting failures.
 worker() {
-  local side=$1 worker=$2 status try
+  local side=$1 worker=$2 status try output
   local log=$work/log-$side-$worker
   # A worker that cannot enter the shared folder must not run in the caller's.
   cd "$work/game" || { echo "side $side: cannot enter $work/game" >>"$log.failed"; return 1; }
@@ -49,8 +51,16 @@ worker() {
       esac >"$work/out-$side-$worker" 2>&1
       status=$?
       cat "$work/out-$side-$worker" >>"$log"
-      [ $status = 1 ] && [ "$(tr -d '\r' <"$work/out-$side-$worker")" = "$locked" ] || break
-      echo "side $side: ${args[*]}: gave up on the lock, run again" >>"$log.again"
+      output=$(tr -d '\r' <"$work/out-$side-$worker")
+      if [ $status = 1 ] && [ "$output" = "$locked" ]; then
+        echo "side $side: ${args[*]}: gave up on the lock, run again" >>"$log.again"
+      elif [ $side != 3 ] && { [ $status = 125 ] || { [ $status != 0 ] && [ -z "$output" ]; }; }; then
+        # Wine could not start the launcher or the launcher the program (a heavily loaded
+        # machine makes Wine fail so now and then): the program never ran.
+        echo "side $side: ${args[*]}: not started (status $status), run again" >>"$log.unstarted"
+      else
+        break
+      fi
     done
     [ $status = 0 ] ||
       echo "side $side: ${args[*]}: exit status $status: $(cat "$work/out-$side-$worker")" \
@@ -69,7 +79,13 @@ mkdir -p "$work/serial/game" "$work/game"
   done
 ) || { echo "FAIL: the serial runs"; exit 1; }
 
-# Both Wine sessions up before the runs start, so that the runs overlap.
+# Both Wine sessions up before the runs start, so that the runs overlap. The second one gets its
+# desktop kept as the first has (wine_session.sh): without it, Wine starts the desktop for the
+# first box and ends it after the last, and a box asked for while it starts or ends under load is
+# not shown, so a failure (such as giving up on the lock) would pass without its message.
+sh "$(dirname "$0")/wine_session.sh" start "$wine_run" "$second_prefix" "$launch" \
+  >"$work/warm.log" 2>&1 ||
+  { echo "FAIL: no Wine session in $second_prefix: $(cat "$work/warm.log")"; exit 1; }
 mkdir -p "$work/warm"
 for p in "$prefix" "$second_prefix"; do
   (cd "$work/warm" && timeout 180 "$wine_run" "$p" "$program" hs_check '\warm.txt') \
@@ -88,10 +104,13 @@ failed=0
 if cat "$work"/log-*.failed 2>/dev/null; then failed=1; fi
 again=$(cat "$work"/log-*.again 2>/dev/null | wc -l)
 echo "runs that gave up on the lock and were run again: $again"
+unstarted=$(cat "$work"/log-*.unstarted 2>/dev/null | wc -l)
+echo "runs that Wine did not start and were run again: $unstarted"
 runs=$((rounds * workers * 3))
 entries=$((rounds * workers * $(echo $sides | wc -w)))
-# names FILE: the names in a list; pairs FILE: the pairs of a settings file; one a line, sorted.
-names() { grep -o '&n[0-9]*=[^&]*' "$1" | cut -d= -f2 | grep . | sort; }
+# names FILE: the names in a list (n1= in a simple list, name1= in a timed one); pairs FILE: the
+# pairs of a settings file; one a line, sorted.
+names() { grep -oE '&(n|name)[0-9]+=[^&]*' "$1" | cut -d= -f2 | grep . | sort; }
 pairs() { tr '&' '\n' <"$1" | tr -d '\r' | grep . | sort; }
 compare() {
   local label=$1 kind=$2 expected=$3 actual=$4 lost
