@@ -49,12 +49,16 @@ std::wstring WriteTarget(const std::wstring& given) {
     Handle probe(CreateFileW(
         given.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!probe.valid()) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-        throw Failure::AccessDenied();
+    if (probe.valid()) return given;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return given;
+    // This runs before the lock is taken, while another run may be putting a new file in the
+    // target's place (the name is missing for a moment): a name still missing after the probe
+    // met something there is a link to nothing; a file there now is the target.
+    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) throw Failure::AccessDenied();
+      return given;
     }
-    return given;
   }
   Handle file(CreateFileW(given.c_str(), FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
