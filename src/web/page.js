@@ -11,316 +11,83 @@
   (function (makeCore) {
     "use strict";
 
-    const DB_NAME = "swfhelper-web";
-    const STORE = "files";
-    const LOCK_PREFIX = "swfhelper-web ";
-    const SITE_COPY_HEADER = "X-Swfhelper-Site-Copy";
-    const NOTICE_MS = 8000;
+    /* the site's storage: site_storage.js */
+
+    /* the visitor's boxes: visitor_boxes.js */
+
+    /* the runtime's languages: runtime_languages.js */
+
     const MAX_EVENTS = 5000;
 
-    const script = currentScript ?? document.querySelector("script[data-worker]");
-    const settings = {
-      worker: script?.dataset.worker ?? "",
-      helperNames: (script?.dataset.helperNames ?? "").split(/\s+/).filter(Boolean),
-      codepage: script?.dataset.codepage ?? "",
-    };
-
-    const events = [];
-    const record = (type, detail = {}) => {
-      if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
-      events.push({ type, t: Math.round(performance.now() * 10) / 10, ...detail });
-    };
-
-    // -------------------------------------------------------------------------------------------
-    // Storage: one record per file, keyed by its path as the helper lays it out ("/quiz/list.txt",
-    // "/quizconfig.dat"), the bytes as the helper wrote them.
-
-    let dbPromise = null;
-    function db() {
-      dbPromise ??= new Promise((resolve, reject) => {
-        const open = indexedDB.open(DB_NAME, 1);
-        open.onupgradeneeded = () => open.result.createObjectStore(STORE);
-        open.onsuccess = () => resolve(open.result);
-        open.onerror = () => reject(open.error);
-      }).catch((error) => {
-        dbPromise = null;
-        throw error;
-      });
-      return dbPromise;
+    // What the page author set on the script tag.
+    function settingsOf(script) {
+      return {
+        worker: script?.dataset.worker ?? "",
+        helperNames: (script?.dataset.helperNames ?? "").split(/\s+/).filter(Boolean),
+        codepage: script?.dataset.codepage ?? "",
+      };
     }
 
-    // A write counts once its transaction has committed, before the file's lock is let go.
-    async function storeRequest(mode, use) {
-      const transaction = (await db()).transaction(STORE, mode, { durability: "strict" });
-      return new Promise((resolve, reject) => {
-        const request = use(transaction.objectStore(STORE));
-        transaction.oncomplete = () => resolve(request.result);
-        transaction.onabort = () => reject(transaction.error ?? request.error);
-        request.onerror = () => reject(request.error);
-      });
+    // The page's record of what happened: the newest events only.
+    function eventRecord() {
+      const events = [];
+      const record = (type, detail = {}) => {
+        if (events.length >= MAX_EVENTS) events.splice(0, MAX_EVENTS / 2);
+        events.push({ type, t: Math.round(performance.now() * 10) / 10, ...detail });
+      };
+      return { events, record };
     }
-
-    const readStored = async (path) => {
-      const record = await storeRequest("readonly", (s) => s.get(path));
-      return record ? new Uint8Array(record.bytes) : null;
-    };
-    const writeStored = (path, bytes) =>
-      storeRequest("readwrite", (s) => s.put({ bytes: bytes.slice().buffer, changed: Date.now() }, path));
-    const storedPaths = () => storeRequest("readonly", (s) => s.getAllKeys());
-
-    // Every command on a file, in any tab, and the worker's answer from it take this lock.
-    // (A browser without Web Locks has no service workers either: nothing could read the file.)
-    const withFileLock = (path, mode, work) =>
-      navigator.locks ? navigator.locks.request(LOCK_PREFIX + path, { mode }, work) : work();
 
     const urlOfPath = (path) => new URL(path.split("/").map(encodeURIComponent).join("/"), location.origin);
 
     // The site's own copy of a file, the starting content of a list the site ships.
-    async function siteCopy(path) {
-      try {
-        const response = await fetch(urlOfPath(path), {
-          cache: "no-store",
-          headers: { [SITE_COPY_HEADER]: "1" },
-        });
-        if (response.status !== 200 || response.redirected) return null;
-        return new Uint8Array(await response.arrayBuffer());
-      } catch {
-        return null;
-      }
-    }
-
-    // -------------------------------------------------------------------------------------------
-    // The service worker. Commands wait until it answers this page's loads, so that the movie
-    // reads back what the command wrote.
-
-    // A set-up the author has to change (no data-worker, a worker whose scope does not reach the
-    // page or the movie): said once, in German, over the movie and in the console.
-    let workerScope = "";
-    let setupProblem = "";
-    let setupShown = false;
-    const WORKER_AT_TOP = 'swfhelper-sw.js in den obersten Ordner der Website legen und im Skript-Tag data-worker="/swfhelper-sw.js" angeben';
-
-    function sayWorkerProblem(text) {
-      setupProblem ||= text;
-      record("worker", { error: text });
-      console.error(text);
-      return false;
-    }
-
-    function startWorker() {
-      if (!settings.worker) {
-        return Promise.resolve(
-          sayWorkerProblem(
-            `swfhelper-web: Dem Skript-Tag von swfhelper-web fehlt data-worker: ohne den Service Worker liest der Film seine Listen nicht zurück. ${WORKER_AT_TOP}.`,
-          ),
-        );
-      }
-      if (!("serviceWorker" in navigator)) {
-        record("worker", { error: "no service workers" });
-        return Promise.resolve(false);
-      }
-      return navigator.serviceWorker.register(settings.worker).then(
-        (registration) => {
-          workerScope = registration.scope;
-          if (!location.href.startsWith(registration.scope)) {
-            return sayWorkerProblem(
-              `swfhelper-web: Der Service Worker (${settings.worker}) liegt zu tief: er erreicht nur ${registration.scope}, nicht diese Seite. ${WORKER_AT_TOP}.`,
-            );
-          }
-          if (navigator.serviceWorker.controller) return true;
-          return new Promise((resolve) => {
-            navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
-          });
-        },
-        (error) =>
-          sayWorkerProblem(
-            `swfhelper-web: Der Service Worker (${settings.worker}) kann nicht starten: ${error?.message ?? error}. ${WORKER_AT_TOP}.`,
-          ),
-      );
-    }
-    const workerReady = startWorker().then((ok) => {
-      record("worker", { ready: ok });
-      return ok;
-    });
-
-    // Shows the set-up problem over `player`, once a page; a movie outside the worker's scope
-    // (its base elsewhere) is one too.
-    function showSetupProblem(player, movie = null) {
-      if (!setupProblem && movie && workerScope) {
-        if (!urlOfPath(`${movie.folder}/`).href.startsWith(workerScope)) {
-          sayWorkerProblem(
-            `swfhelper-web: Der Service Worker (${settings.worker}) erreicht nur ${workerScope}, nicht den Ordner des Films (${movie.folder}/). ${WORKER_AT_TOP}.`,
-          );
-        }
-      }
-      if (!setupProblem || setupShown) return;
-      setupShown = true;
-      showNotice(player, setupProblem, { lasting: true });
-    }
-
-    // -------------------------------------------------------------------------------------------
-    // The module.
-
-    let corePromise = null;
-    const core = () => (corePromise ??= makeCore());
-
-    function withText(module, text, use) {
-      const size = module.lengthBytesUTF8(text) + 1;
-      const at = module._malloc(size);
-      try {
-        module.stringToUTF8(text, at, size);
-        return use(at);
-      } finally {
-        module._free(at);
-      }
-    }
-
-    function callCore(module, name, line, movie, ...rest) {
-      return withText(module, line, (lineAt) =>
-        withText(module, movie.folder, (folderAt) =>
-          withText(module, settings.helperNames.join("\n"), (namesAt) =>
-            JSON.parse(module.UTF8ToString(module[name](lineAt, folderAt, namesAt, movie.windows1252 ? 1 : 0, ...rest))),
-          ),
-        ),
-      );
-    }
-
-    // `writesFail`: the storage refused the command's write; the helper then fails as on a full disk.
-    function runCore(module, line, movie, content, writesFail = false) {
-      const size = content ? content.length : -1;
-      const at = module._malloc(Math.max(size, 1));
-      try {
-        if (content) module.HEAPU8.set(content, at);
-        const answer = callCore(module, "_swfweb_run", line, movie, at, size, writesFail ? 1 : 0);
-        const out = module._swfweb_output();
-        answer.bytes = module.HEAPU8.slice(out, out + module._swfweb_output_size());
-        return answer;
-      } finally {
-        module._free(at);
-      }
-    }
-
-    // -------------------------------------------------------------------------------------------
-    // Movies: where their files lie and what text they read.
-
-    function decodedPath(pathname) {
-      try {
-        return decodeURIComponent(pathname);
-      } catch {
-        return pathname;
-      }
-    }
-
-    function movieOf(player) {
-      // The movie loads its files as the runtime resolves its relative URLs: against its base
-      // (the base attribute or option) when it has one, else against the page, as Flash did.
-      const config = player.ruffle().loadedConfig ?? {};
-      const url = new URL(config.base ?? document.baseURI, document.baseURI);
-      const path = decodedPath(url.pathname);
-      const folder = path.slice(0, path.lastIndexOf("/"));
-      const version = player.metadata?.swfVersion ?? 0;
-      const codepage = settings.codepage.toLowerCase();
-      const windows1252 =
-        codepage === "windows-1252" || codepage === "1252" ? true : codepage === "utf-8" ? false : version <= 5;
-      return { folder, version, windows1252 };
-    }
-
-    // Why a backup's file is not restored (the helper's message), or "" when it may be.
-    function restoreRefusal(module, folder, path, bytes, existing) {
-      const withBytes = (data, use) => {
-        const at = module._malloc(Math.max(data ? data.length : 0, 1));
+    function siteCopyOf(storage) {
+      return async (path) => {
         try {
-          if (data) module.HEAPU8.set(data, at);
-          return use(at, data ? data.length : -1);
-        } finally {
-          module._free(at);
+          const response = await fetch(urlOfPath(path), {
+            cache: "no-store",
+            headers: { [storage.SITE_COPY_HEADER]: "1" },
+          });
+          if (response.status !== 200 || response.redirected) return null;
+          return new Uint8Array(await response.arrayBuffer());
+        } catch {
+          return null;
         }
       };
-      return withText(module, folder, (folderAt) =>
-        withText(module, path, (pathAt) =>
-          withBytes(bytes, (bytesAt, size) =>
-            withBytes(existing, (existingAt, existingSize) =>
-              module.UTF8ToString(module._swfweb_restore_refusal(folderAt, pathAt, bytesAt, size, existingAt, existingSize)),
-            ),
-          ),
-        ),
-      );
     }
 
-    // The site's data is kept as long as the browser allows: asked once per page, at the first
-    // file written, without a word to the visitor (the browser decides; its answer changes nothing).
-    let persistAsked = false;
-    function askToKeepData() {
-      if (persistAsked) return;
-      persistAsked = true;
-      // Noted when asked: Firefox may put the question to the visitor and answer much later.
-      record("persist");
-      try {
-        Promise.resolve(navigator.storage?.persist?.()).then(
-          (kept) => record("persist answer", { kept: kept ?? null }),
-          () => record("persist answer", { kept: null }),
-        );
-      } catch {
-        record("persist answer", { kept: null });
-      }
-    }
+    // Boxes and notices over the movie (visitor_boxes.js), styled here: the site's style sheet
+    // knows nothing of them.
+    const BOX_STYLES = {
+      box: {
+        background: "#f0f0f0",
+        color: "#000",
+        border: "1px solid #6d6d6d",
+        boxShadow: "0 4px 16px rgba(0,0,0,0.4)",
+        minWidth: "240px",
+        maxWidth: "90%",
+        textAlign: "left",
+      },
+      title: { margin: "0", padding: "6px 10px", background: "#fff", borderBottom: "1px solid #ccc", font: "inherit" },
+      content: { display: "flex", gap: "14px", alignItems: "flex-start", padding: "16px 14px 12px", background: "#fff" },
+      symbol: {
+        flex: "none",
+        width: "32px",
+        height: "32px",
+        borderRadius: "50%",
+        color: "#fff",
+        font: "bold 20px/32px Georgia, serif",
+        textAlign: "center",
+      },
+      info: { background: "#2f74c0" },
+      error: { background: "#c42b1c", fontFamily: "sans-serif" },
+      text: { margin: "6px 0 0", whiteSpace: "pre-wrap", overflowWrap: "anywhere" },
+      buttons: { display: "flex", justifyContent: "flex-end", padding: "10px 14px 12px" },
+      button: { minWidth: "80px", font: "inherit" },
+      notice: { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "4px 8px" },
+    };
 
-    async function runExec(player, line) {
-      const movie = movieOf(player);
-      const module = await core();
-      const plan = callCore(module, "_swfweb_plan", line, movie);
-      if (plan.notice) {
-        record("exec", { line, notice: plan.notice });
-        showNotice(player, plan.notice);
-        return;
-      }
-      if (!plan.run) {
-        record("exec", { line, box: plan.box });
-        if (plan.box) showBox(player, plan.box);
-        return;
-      }
-      await workerReady;
-      showSetupProblem(player, movie);
-      // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
-      const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
-      const run = async () => {
-        let content = key ? await readStored(key) : null;
-        if (key && !content) content = await siteCopy(key);
-        const started = performance.now();
-        let answer = runCore(module, line, movie, content);
-        answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
-        if (answer.written.length > 0) {
-          try {
-            await writeStored(key, answer.bytes);
-            askToKeepData();
-          } catch (error) {
-            // The storage is full (or a private window's, or the write was cut off): the old file
-            // stays as it was, and the helper shows what it shows on a full disk.
-            record("storage", { file: key, error: String(error?.name ?? error) });
-            answer = runCore(module, line, movie, content, true);
-          }
-        }
-        return answer;
-      };
-      const answer = key ? await withFileLock(key, "exclusive", run) : await run();
-      record("exec", {
-        line,
-        folder: movie.folder,
-        file: key,
-        exit: answer.exit,
-        box: answer.box,
-        written: answer.written,
-        coreMs: answer.coreMs,
-      });
-      if (answer.box) showBox(player, answer.box);
-    }
-
-    // -------------------------------------------------------------------------------------------
-    // Boxes over the movie (one at a time, the others wait) and short notices.
-
-    const boxQueue = [];
-    let boxOpen = false;
-
+    // A layer over `player`, for a box or the notices.
     function over(player, style) {
       const rect = player.getBoundingClientRect();
       const layer = document.createElement("div");
@@ -340,243 +107,466 @@
       return layer;
     }
 
-    function showBox(player, box) {
-      record("box", { box });
-      boxQueue.push({ player, box });
-      if (!boxOpen) nextBox();
-    }
-
-    function nextBox() {
-      const next = boxQueue.shift();
-      boxOpen = Boolean(next);
-      if (!next) return;
-      const { player, box } = next;
-      const isError = box.icon === "error";
-      const layer = over(player, { alignItems: "center", justifyContent: "center", background: "rgba(0,0,0,0.25)" });
-      layer.className = "swfhelper-meldung";
-      const dialog = document.createElement("div");
-      dialog.setAttribute("role", "alertdialog");
-      Object.assign(dialog.style, {
-        background: "#f0f0f0",
-        border: "1px solid #666",
-        boxShadow: "0 4px 16px rgba(0,0,0,0.4)",
-        minWidth: "240px",
-        maxWidth: "90%",
+    // Boxes over their movie, one at a time on the page; notices stack at the foot of the movie.
+    function boxesOverPlayers(record) {
+      const noticeLayers = new WeakMap();
+      const boxes = makeVisitorBoxes({
+        record,
+        prefix: "swfhelper-",
+        styles: BOX_STYLES,
+        boxHolder: (player) => {
+          const layer = over(player, { alignItems: "center", justifyContent: "center", background: "rgba(0,0,0,0.25)" });
+          layer.className = "swfhelper-ebene";
+          return { holder: layer, remove: () => layer.remove() };
+        },
+        noticeHolder: (player) => {
+          let layer = noticeLayers.get(player);
+          if (!layer?.isConnected) {
+            layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none", zIndex: "2147483646" });
+            noticeLayers.set(player, layer);
+          }
+          return layer;
+        },
+        noticesGone: (layer) => layer.remove(),
+        boxesClosed: (player) => player.focus?.(),
       });
-      const title = document.createElement("div");
-      title.textContent = box.title || "swfhelper";
-      Object.assign(title.style, { background: "#fff", padding: "6px 10px", borderBottom: "1px solid #ccc" });
-      const text = document.createElement("p");
-      text.textContent = `${isError ? "\u2715 " : "\u2139 "}${box.text ?? ""}`;
-      Object.assign(text.style, { margin: "16px 14px", whiteSpace: "pre-wrap" });
-      text.dataset.icon = isError ? "error" : "info";
-      const ok = document.createElement("button");
-      ok.type = "button";
-      ok.textContent = "OK";
-      Object.assign(ok.style, { margin: "0 14px 12px auto", display: "block", minWidth: "80px" });
-      const close = () => {
-        layer.remove();
-        player.focus?.();
-        nextBox();
+      return {
+        showBox: (player, box) => boxes.showBox(box, player),
+        // lasting: it stays (a set-up problem); else it goes after a few seconds.
+        showNotice: (player, text, { lasting = false } = {}) => boxes.showNotice(text, player, { lasting }),
       };
-      ok.addEventListener("click", close);
-      dialog.addEventListener("keydown", (e) => {
-        if (e.key === "Escape" || e.key === "Enter") close();
+    }
+
+    // The service worker. Commands wait until it answers this page's loads (`ready`), so that
+    // the movie reads back what the command wrote. A set-up the author has to change (no
+    // data-worker, a worker whose scope does not reach the page or the movie) is said once, in
+    // German, over the movie and in the console.
+    function serviceWorker(settings, record, showNotice) {
+      let workerScope = "";
+      let setupProblem = "";
+      let setupShown = false;
+      const WORKER_AT_TOP = 'swfhelper-sw.js in den obersten Ordner der Website legen und im Skript-Tag data-worker="/swfhelper-sw.js" angeben';
+
+      function sayWorkerProblem(text) {
+        setupProblem ||= text;
+        record("worker", { error: text });
+        console.error(text);
+        return false;
+      }
+
+      function startWorker() {
+        if (!settings.worker) {
+          return Promise.resolve(
+            sayWorkerProblem(
+              `swfhelper-web: Dem Skript-Tag von swfhelper-web fehlt data-worker: ohne den Service Worker liest der Film seine Listen nicht zurück. ${WORKER_AT_TOP}.`,
+            ),
+          );
+        }
+        if (!("serviceWorker" in navigator)) {
+          record("worker", { error: "no service workers" });
+          return Promise.resolve(false);
+        }
+        return navigator.serviceWorker.register(settings.worker).then(
+          (registration) => {
+            workerScope = registration.scope;
+            if (!location.href.startsWith(registration.scope)) {
+              return sayWorkerProblem(
+                `swfhelper-web: Der Service Worker (${settings.worker}) liegt zu tief: er erreicht nur ${registration.scope}, nicht diese Seite. ${WORKER_AT_TOP}.`,
+              );
+            }
+            if (navigator.serviceWorker.controller) return true;
+            return new Promise((resolve) => {
+              navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
+            });
+          },
+          (error) =>
+            sayWorkerProblem(
+              `swfhelper-web: Der Service Worker (${settings.worker}) kann nicht starten: ${error?.message ?? error}. ${WORKER_AT_TOP}.`,
+            ),
+        );
+      }
+
+      // Shows the set-up problem over `player`, once a page; a movie outside the worker's scope
+      // (its base elsewhere) is one too.
+      function showSetupProblem(player, movie = null) {
+        if (!setupProblem && movie && workerScope) {
+          if (!urlOfPath(`${movie.folder}/`).href.startsWith(workerScope)) {
+            sayWorkerProblem(
+              `swfhelper-web: Der Service Worker (${settings.worker}) erreicht nur ${workerScope}, nicht den Ordner des Films (${movie.folder}/). ${WORKER_AT_TOP}.`,
+            );
+          }
+        }
+        if (!setupProblem || setupShown) return;
+        setupShown = true;
+        showNotice(player, setupProblem, { lasting: true });
+      }
+
+      const ready = startWorker().then((ok) => {
+        record("worker", { ready: ok });
+        return ok;
       });
-      dialog.append(title, text, ok);
-      layer.append(dialog);
-      ok.focus();
+      return { ready, showSetupProblem };
     }
 
-    // Notices stack at the foot of the movie, each for a few seconds.
-    const noticeLayers = new WeakMap();
-    // lasting: it stays (a set-up problem); else it goes after a few seconds.
-    function showNotice(player, text, { lasting = false } = {}) {
-      record("notice", { text });
-      let layer = noticeLayers.get(player);
-      if (!layer?.isConnected) {
-        layer = over(player, { flexDirection: "column", justifyContent: "flex-end", pointerEvents: "none", zIndex: "2147483646" });
-        noticeLayers.set(player, layer);
+    // The module's functions, with the texts and bytes they take copied into its memory.
+    function coreCalls(settings) {
+      let corePromise = null;
+      const core = () => (corePromise ??= makeCore());
+
+      function withText(module, text, use) {
+        const size = module.lengthBytesUTF8(text) + 1;
+        const at = module._malloc(size);
+        try {
+          module.stringToUTF8(text, at, size);
+          return use(at);
+        } finally {
+          module._free(at);
+        }
       }
-      const notice = document.createElement("div");
-      notice.className = "swfhelper-hinweis";
-      notice.textContent = text;
-      Object.assign(notice.style, { background: "#ffd", border: "1px solid #aa8", padding: "6px 10px", margin: "4px 8px" });
-      layer.append(notice);
-      if (lasting) {
-        notice.classList.add("swfhelper-einrichtung");
-        return;
+
+      function callCore(module, name, line, movie, ...rest) {
+        return withText(module, line, (lineAt) =>
+          withText(module, movie.folder, (folderAt) =>
+            withText(module, settings.helperNames.join("\n"), (namesAt) =>
+              JSON.parse(module.UTF8ToString(module[name](lineAt, folderAt, namesAt, movie.windows1252 ? 1 : 0, ...rest))),
+            ),
+          ),
+        );
       }
-      setTimeout(() => {
-        notice.remove();
-        if (!layer.hasChildNodes()) layer.remove();
-      }, NOTICE_MS);
+
+      // `writesFail`: the storage refused the command's write; the helper then fails as on a full disk.
+      function runCore(module, line, movie, content, writesFail = false) {
+        const size = content ? content.length : -1;
+        const at = module._malloc(Math.max(size, 1));
+        try {
+          if (content) module.HEAPU8.set(content, at);
+          const answer = callCore(module, "_swfweb_run", line, movie, at, size, writesFail ? 1 : 0);
+          const out = module._swfweb_output();
+          answer.bytes = module.HEAPU8.slice(out, out + module._swfweb_output_size());
+          return answer;
+        } finally {
+          module._free(at);
+        }
+      }
+
+      // Why a backup's file is not restored (the helper's message), or "" when it may be.
+      function restoreRefusal(module, folder, path, bytes, existing) {
+        const withBytes = (data, use) => {
+          const at = module._malloc(Math.max(data ? data.length : 0, 1));
+          try {
+            if (data) module.HEAPU8.set(data, at);
+            return use(at, data ? data.length : -1);
+          } finally {
+            module._free(at);
+          }
+        };
+        return withText(module, folder, (folderAt) =>
+          withText(module, path, (pathAt) =>
+            withBytes(bytes, (bytesAt, size) =>
+              withBytes(existing, (existingAt, existingSize) =>
+                module.UTF8ToString(module._swfweb_restore_refusal(folderAt, pathAt, bytesAt, size, existingAt, existingSize)),
+              ),
+            ),
+          ),
+        );
+      }
+
+      return { core, callCore, runCore, restoreRefusal };
     }
 
-    // -------------------------------------------------------------------------------------------
-    // The runtime's languages (runtime_languages.js): set before the runtime makes its players.
+    function decodedPath(pathname) {
+      try {
+        return decodeURIComponent(pathname);
+      } catch {
+        return pathname;
+      }
+    }
 
-    /* the runtime's languages: runtime_languages.js */
-    {
+    // A movie: the folder its files lie in and the text it reads (Windows-1252: SWF 5 and older,
+    // unless the page author said otherwise).
+    function movieOfPlayer(player, settings) {
+      // The movie loads its files as the runtime resolves its relative URLs: against its base
+      // (the base attribute or option) when it has one, else against the page, as Flash did.
+      const config = player.ruffle().loadedConfig ?? {};
+      const url = new URL(config.base ?? document.baseURI, document.baseURI);
+      const path = decodedPath(url.pathname);
+      const folder = path.slice(0, path.lastIndexOf("/"));
+      const version = player.metadata?.swfVersion ?? 0;
+      const codepage = settings.codepage.toLowerCase();
+      const windows1252 =
+        codepage === "windows-1252" || codepage === "1252" ? true : codepage === "utf-8" ? false : version <= 5;
+      return { folder, version, windows1252 };
+    }
+
+    // The site's data is kept as long as the browser allows: asked once per page, at the first
+    // file written, without a word to the visitor (the browser decides; its answer changes nothing).
+    function dataKeeper(record) {
+      let persistAsked = false;
+      return function askToKeepData() {
+        if (persistAsked) return;
+        persistAsked = true;
+        // Noted when asked: Firefox may put the question to the visitor and answer much later.
+        record("persist");
+        try {
+          Promise.resolve(navigator.storage?.persist?.()).then(
+            (kept) => record("persist answer", { kept: kept ?? null }),
+            () => record("persist answer", { kept: null }),
+          );
+        } catch {
+          record("persist answer", { kept: null });
+        }
+      };
+    }
+
+    // An exec line of a movie, carried out by the module on the stored file under its lock.
+    function execRunner({ settings, record, calls, storage, siteCopy, askToKeepData, boxes, worker }) {
+      const { core, callCore, runCore } = calls;
+      const { readStored, writeStored, withFileLock } = storage;
+      const { showBox, showNotice } = boxes;
+      const workerReady = worker.ready;
+      const { showSetupProblem } = worker;
+      const movieOf = (player) => movieOfPlayer(player, settings);
+
+      async function runExec(player, line) {
+        const movie = movieOf(player);
+        const module = await core();
+        const plan = callCore(module, "_swfweb_plan", line, movie);
+        if (plan.notice) {
+          record("exec", { line, notice: plan.notice });
+          showNotice(player, plan.notice);
+          return;
+        }
+        if (!plan.run) {
+          record("exec", { line, box: plan.box });
+          if (plan.box) showBox(player, plan.box);
+          return;
+        }
+        await workerReady;
+        showSetupProblem(player, movie);
+        // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
+        const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
+        const run = async () => {
+          let content = key ? await readStored(key) : null;
+          if (key && !content) content = await siteCopy(key);
+          const started = performance.now();
+          let answer = runCore(module, line, movie, content);
+          answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
+          if (answer.written.length > 0) {
+            try {
+              await writeStored(key, answer.bytes);
+              askToKeepData();
+            } catch (error) {
+              // The storage is full (or a private window's, or the write was cut off): the old file
+              // stays as it was, and the helper shows what it shows on a full disk.
+              record("storage", { file: key, error: String(error?.name ?? error) });
+              answer = runCore(module, line, movie, content, true);
+            }
+          }
+          return answer;
+        };
+        const answer = key ? await withFileLock(key, "exclusive", run) : await run();
+        record("exec", {
+          line,
+          folder: movie.folder,
+          file: key,
+          exit: answer.exit,
+          box: answer.box,
+          written: answer.written,
+          coreMs: answer.coreMs,
+        });
+        if (answer.box) showBox(player, answer.box);
+      }
+
+      return runExec;
+    }
+
+    // Players: every one on the page, made by the page's script or by the runtime from <object>
+    // and <embed>, gets a second fscommand handler; the page's own handler stays. Returns the
+    // first player found, for a call that names no folder.
+    function watchPlayers({ record, runExec, boxes, worker }) {
+      const { showBox } = boxes;
+      const workerReady = worker.ready;
+      const { showSetupProblem } = worker;
+      const hooked = new WeakSet();
+      const queues = new WeakMap();
+
+      function onFSCommand(player, command, args) {
+        const line = String(args);
+        record("fscommand", { command: String(command), args: line });
+        if (String(command).trim().toLowerCase() !== "exec") return;
+        const queue = (queues.get(player) ?? Promise.resolve()).then(() =>
+          runExec(player, line).catch((error) => {
+            record("exec", { line, error: String(error) });
+            console.error("swfhelper-web:", error);
+            showBox(player, {
+              icon: "error",
+              title: "swfhelper",
+              text: `Der Befehl konnte nicht ausgeführt werden:\n${error?.message ?? error}`,
+            });
+          }),
+        );
+        queues.set(player, queue);
+      }
+
+      function hook(element) {
+        if (hooked.has(element) || typeof element.ruffle !== "function") return;
+        hooked.add(element);
+        element.ruffle().addFSCommandHandler((command, args) => onFSCommand(element, command, args));
+        workerReady.then(() => showSetupProblem(element));
+      }
+
+      function found(element) {
+        if (!element.tagName?.startsWith("RUFFLE-")) return;
+        if (typeof element.ruffle === "function") hook(element);
+        else customElements.whenDefined(element.localName).then(() => hook(element));
+      }
+
+      function scan(root) {
+        found(root);
+        root.querySelectorAll?.("*").forEach(found);
+      }
+
+      new MutationObserver((changes) => {
+        for (const change of changes) change.addedNodes.forEach((node) => node.nodeType === 1 && scan(node));
+      }).observe(document.documentElement, { childList: true, subtree: true });
+      scan(document.documentElement);
+
+      return () => Array.from(document.querySelectorAll("*")).find((e) => hooked.has(e));
+    }
+
+    // Backups: a movie folder's files (its lists and the config.dat beside it) as one file.
+    function backups({ record, calls, storage, siteCopy, askToKeepData }) {
+      const { core, restoreRefusal } = calls;
+      const { readStored, writeStored, storedPaths, withFileLock } = storage;
+
+      const inFolder = (path, folder) => {
+        if (!path.startsWith(folder)) return false;
+        const rest = path.slice(folder.length);
+        return rest.startsWith("/") || (rest.length > 0 && !rest.includes("/"));
+      };
+
+      const toBase64 = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(""));
+      const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+      async function backup(folder) {
+        const files = [];
+        for (const path of await storedPaths()) {
+          if (typeof path !== "string" || !inFolder(path, folder)) continue;
+          const bytes = await withFileLock(path, "shared", () => readStored(path));
+          if (bytes) files.push({ path, base64: toBase64(bytes) });
+        }
+        const text = JSON.stringify({ format: "swfhelper-web", version: 1, folder, files }, null, 1);
+        return new Blob([text], { type: "application/json" });
+      }
+
+      async function download(folder, fileName) {
+        const blob = await backup(folder);
+        const name = fileName ?? `${folder.split("/").filter(Boolean).pop() || "spielstaende"}-swfhelper.json`;
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        return name;
+      }
+
+      // Stores only what the helper itself could have written there: each file in the folder the
+      // backup names (or beside it as config.dat is), with a name and a content the helper writes,
+      // in place of nothing, an empty file or variable text (the stored file, else the site's own).
+      // Resolves with the restored paths; the refused ones, with the helper's message, are in its
+      // `refused` ([{path, reason}]).
+      async function restore(file) {
+        let data;
+        try {
+          data = JSON.parse(typeof file === "string" ? file : await file.text());
+        } catch {
+          data = null;
+        }
+        if (data?.format !== "swfhelper-web" || !Array.isArray(data.files)) {
+          throw new Error("Die Datei ist keine Sicherung von swfhelper-web.");
+        }
+        if (typeof data.folder !== "string") throw new Error("Die Sicherung ist beschädigt.");
+        const files = data.files.map((entry) => {
+          const { path, base64 } = entry ?? {};
+          if (typeof path !== "string" || typeof base64 !== "string") throw new Error("Die Sicherung ist beschädigt.");
+          try {
+            return { path, bytes: fromBase64(base64) };
+          } catch {
+            throw new Error("Die Sicherung ist beschädigt.");
+          }
+        });
+        const module = await core();
+        const restored = [];
+        const refused = [];
+        for (const { path, bytes } of files) {
+          const reason = restoreRefusal(module, data.folder, path, bytes, null);
+          if (reason) {
+            refused.push({ path, reason });
+            continue;
+          }
+          const stored = await withFileLock(path, "exclusive", async () => {
+            const existing = (await readStored(path)) ?? (await siteCopy(path));
+            const why = restoreRefusal(module, data.folder, path, bytes, existing);
+            if (why) return why;
+            try {
+              await writeStored(path, bytes);
+            } catch (error) {
+              record("storage", { file: path, error: String(error?.name ?? error) });
+              throw new Error("Zu wenig Speicherplatz.");
+            }
+            return "";
+          });
+          if (stored) refused.push({ path, reason: stored });
+          else restored.push(path);
+        }
+        if (restored.length > 0) askToKeepData();
+        record("restore", { paths: restored, refused });
+        if (refused.length > 0) {
+          console.warn(`swfhelper-web: nicht geladen: ${refused.map((r) => `${r.path} (${r.reason})`).join(", ")}`);
+        }
+        return Object.assign(restored, { refused });
+      }
+
+      return { backup, download, restore };
+    }
+
+    function start() {
+      const settings = settingsOf(currentScript ?? document.querySelector("script[data-worker]"));
+      const { events, record } = eventRecord();
+      const storage = siteStorage();
+      const siteCopy = siteCopyOf(storage);
+      const boxes = boxesOverPlayers(record);
+      const worker = serviceWorker(settings, record, boxes.showNotice);
+      const calls = coreCalls(settings);
+      const askToKeepData = dataKeeper(record);
+
+      // Set before the runtime makes its players.
       const languages = validLanguagesForRuntime();
       if (languages) record("languages", languages);
-    }
 
-    // -------------------------------------------------------------------------------------------
-    // Players: every one on the page, made by the page's script or by the runtime from <object>
-    // and <embed>, gets a second fscommand handler; the page's own handler stays.
+      const runExec = execRunner({ settings, record, calls, storage, siteCopy, askToKeepData, boxes, worker });
+      const firstPlayer = watchPlayers({ record, runExec, boxes, worker });
+      const { backup, download, restore } = backups({ record, calls, storage, siteCopy, askToKeepData });
 
-    const hooked = new WeakSet();
-    const queues = new WeakMap();
-
-    function onFSCommand(player, command, args) {
-      const line = String(args);
-      record("fscommand", { command: String(command), args: line });
-      if (String(command).trim().toLowerCase() !== "exec") return;
-      const queue = (queues.get(player) ?? Promise.resolve()).then(() =>
-        runExec(player, line).catch((error) => {
-          record("exec", { line, error: String(error) });
-          console.error("swfhelper-web:", error);
-          showBox(player, {
-            icon: "error",
-            title: "swfhelper",
-            text: `Der Befehl konnte nicht ausgeführt werden:\n${error?.message ?? error}`,
-          });
-        }),
-      );
-      queues.set(player, queue);
-    }
-
-    function hook(element) {
-      if (hooked.has(element) || typeof element.ruffle !== "function") return;
-      hooked.add(element);
-      element.ruffle().addFSCommandHandler((command, args) => onFSCommand(element, command, args));
-      workerReady.then(() => showSetupProblem(element));
-    }
-
-    function found(element) {
-      if (!element.tagName?.startsWith("RUFFLE-")) return;
-      if (typeof element.ruffle === "function") hook(element);
-      else customElements.whenDefined(element.localName).then(() => hook(element));
-    }
-
-    function scan(root) {
-      found(root);
-      root.querySelectorAll?.("*").forEach(found);
-    }
-
-    new MutationObserver((changes) => {
-      for (const change of changes) change.addedNodes.forEach((node) => node.nodeType === 1 && scan(node));
-    }).observe(document.documentElement, { childList: true, subtree: true });
-    scan(document.documentElement);
-
-    // -------------------------------------------------------------------------------------------
-    // Backups: a movie folder's files (its lists and the config.dat beside it) as one file.
-
-    const inFolder = (path, folder) => {
-      if (!path.startsWith(folder)) return false;
-      const rest = path.slice(folder.length);
-      return rest.startsWith("/") || (rest.length > 0 && !rest.includes("/"));
-    };
-
-    const toBase64 = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(""));
-    const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-
-    async function backup(folder) {
-      const files = [];
-      for (const path of await storedPaths()) {
-        if (typeof path !== "string" || !inFolder(path, folder)) continue;
-        const bytes = await withFileLock(path, "shared", () => readStored(path));
-        if (bytes) files.push({ path, base64: toBase64(bytes) });
+      // The folder of the first movie on the page, for a button that needs no argument.
+      function firstFolder() {
+        const player = firstPlayer();
+        if (!player) throw new Error("Auf der Seite läuft kein Film.");
+        return movieOfPlayer(player, settings).folder;
       }
-      const text = JSON.stringify({ format: "swfhelper-web", version: 1, folder, files }, null, 1);
-      return new Blob([text], { type: "application/json" });
+
+      window.swfhelperWeb = {
+        events,
+        ready: worker.ready,
+        readFile: storage.readFile,
+        backup: (folder) => backup(folder ?? firstFolder()),
+        download: (folder, fileName) => download(folder ?? firstFolder(), fileName),
+        restore,
+      };
     }
 
-    async function download(folder, fileName) {
-      const blob = await backup(folder);
-      const name = fileName ?? `${folder.split("/").filter(Boolean).pop() || "spielstaende"}-swfhelper.json`;
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-      return name;
-    }
-
-    // Stores only what the helper itself could have written there: each file in the folder the
-    // backup names (or beside it as config.dat is), with a name and a content the helper writes,
-    // in place of nothing, an empty file or variable text (the stored file, else the site's own).
-    // Resolves with the restored paths; the refused ones, with the helper's message, are in its
-    // `refused` ([{path, reason}]).
-    async function restore(file) {
-      let data;
-      try {
-        data = JSON.parse(typeof file === "string" ? file : await file.text());
-      } catch {
-        data = null;
-      }
-      if (data?.format !== "swfhelper-web" || !Array.isArray(data.files)) {
-        throw new Error("Die Datei ist keine Sicherung von swfhelper-web.");
-      }
-      if (typeof data.folder !== "string") throw new Error("Die Sicherung ist beschädigt.");
-      const files = data.files.map((entry) => {
-        const { path, base64 } = entry ?? {};
-        if (typeof path !== "string" || typeof base64 !== "string") throw new Error("Die Sicherung ist beschädigt.");
-        try {
-          return { path, bytes: fromBase64(base64) };
-        } catch {
-          throw new Error("Die Sicherung ist beschädigt.");
-        }
-      });
-      const module = await core();
-      const restored = [];
-      const refused = [];
-      for (const { path, bytes } of files) {
-        const reason = restoreRefusal(module, data.folder, path, bytes, null);
-        if (reason) {
-          refused.push({ path, reason });
-          continue;
-        }
-        const stored = await withFileLock(path, "exclusive", async () => {
-          const existing = (await readStored(path)) ?? (await siteCopy(path));
-          const why = restoreRefusal(module, data.folder, path, bytes, existing);
-          if (why) return why;
-          try {
-            await writeStored(path, bytes);
-          } catch (error) {
-            record("storage", { file: path, error: String(error?.name ?? error) });
-            throw new Error("Zu wenig Speicherplatz.");
-          }
-          return "";
-        });
-        if (stored) refused.push({ path, reason: stored });
-        else restored.push(path);
-      }
-      if (restored.length > 0) askToKeepData();
-      record("restore", { paths: restored, refused });
-      if (refused.length > 0) {
-        console.warn(`swfhelper-web: nicht geladen: ${refused.map((r) => `${r.path} (${r.reason})`).join(", ")}`);
-      }
-      return Object.assign(restored, { refused });
-    }
-
-    // The folder of the first movie on the page, for a button that needs no argument.
-    function firstFolder() {
-      const player = Array.from(document.querySelectorAll("*")).find((e) => hooked.has(e));
-      if (!player) throw new Error("Auf der Seite läuft kein Film.");
-      return movieOf(player).folder;
-    }
-
-    window.swfhelperWeb = {
-      events,
-      ready: workerReady,
-      readFile: (path) => withFileLock(path, "shared", () => readStored(path)),
-      backup: (folder) => backup(folder ?? firstFolder()),
-      download: (folder, fileName) => download(folder ?? firstFolder(), fileName),
-      restore,
-    };
+    start();
   })(swfhelperCore);
 })(document.currentScript);

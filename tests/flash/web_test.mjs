@@ -367,8 +367,13 @@ async function refusedCase({ browser, server, site }) {
     const boxText = () => page.locator(".swfhelper-meldung p").first().textContent();
     if (process.env.SWFHELPER_WEB_SCREENSHOT) await page.screenshot({ path: process.env.SWFHELPER_WEB_SCREENSHOT });
     expectEqual(problems, "first box on the page", (await boxText()).includes("'1.5' ist kein gültiger Integerwert."), true);
-    await page.locator(".swfhelper-meldung button").first().click();
+    // Closed with Enter, the key of its focused OK button: the box waiting behind it stays.
+    const focusedButton = `document.activeElement?.closest(".swfhelper-meldung") ? document.activeElement.textContent : ""`;
+    await waitForValue(page, focusedButton, (t) => t === "OK", { timeoutMs: WAIT_MS, what: "the first box's OK focused" });
+    await page.keyboard.press("Enter");
     await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Ungültiger Dateiname."), { timeoutMs: WAIT_MS, what: "the second box" });
+    await page.locator(".swfhelper-meldung button").first().click();
+    await waitForValue(page, `document.querySelectorAll(".swfhelper-meldung").length`, (n) => n === 0, { timeoutMs: WAIT_MS, what: "the boxes closed" });
     // (Notices leave after a few seconds: what was shown is read from the page's record.)
     const notices = (await webEvents(page, (e) => e.type === "notice")).map((e) => e.text);
     expectEqual(problems, "notices on the page", notices.join(" | "), `${answers[2].notice} | ${answers[3].notice}`);

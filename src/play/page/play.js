@@ -225,74 +225,30 @@
     document.getElementById("stumm").hidden = true;
     if (player) player.remove();
     player = null;
-    document.getElementById("meldungen").replaceChildren();
+    boxes.closeAll();
     document.getElementById("ende").hidden = false;
     if (session) document.title = `${session.title} – beendet`;
     record("ended");
   }
 
   // ---------------------------------------------------------------------------------------------
-  // Message boxes (one at a time, the others wait) and notices.
+  // Message boxes (one at a time, the others wait) and notices: visitor_boxes.js, styled by
+  // play.css.
 
-  const boxQueue = [];
-  let boxOpen = false;
-
-  function showBox(box) {
-    record("box", { box });
-    boxQueue.push(box);
-    if (!boxOpen) nextBox();
-  }
-
-  function nextBox() {
-    const box = boxQueue.shift();
-    const holder = document.getElementById("meldungen");
-    holder.replaceChildren();
-    boxOpen = Boolean(box) && !ended;
-    if (!boxOpen) {
-      player?.focus();
-      return;
-    }
-    const make = (tag, className, text) => {
-      const el = document.createElement(tag);
-      if (className) el.className = className;
-      if (text !== undefined) el.textContent = text;
-      return el;
-    };
-    const dialog = make("div", "meldung");
-    dialog.setAttribute("role", "alertdialog");
-    dialog.setAttribute("aria-labelledby", "meldung-titel");
-    dialog.setAttribute("aria-describedby", "meldung-text");
-    const title = make("h2", "meldung-titel", box.title || session?.title || "swfhelper");
-    title.id = "meldung-titel";
-    const isError = box.icon === "error";
-    const symbol = make("span", `meldung-symbol ${isError ? "error" : "info"}`, isError ? "\u2715" : "i");
-    symbol.setAttribute("role", "img");
-    symbol.setAttribute("aria-label", isError ? "Fehler" : "Information");
-    const text = make("p", "meldung-text", box.text ?? "");
-    text.id = "meldung-text";
-    const content = make("div", "meldung-inhalt");
-    content.append(symbol, text);
-    const ok = make("button", "", "OK");
-    ok.type = "button";
-    ok.addEventListener("click", nextBox);
-    dialog.addEventListener("keydown", (e) => {
-      if (e.key === "Escape") nextBox();
-    });
-    const buttons = make("div", "meldung-knoepfe");
-    buttons.append(ok);
-    dialog.append(title, content, buttons);
-    holder.append(dialog);
-    ok.focus();
-  }
-
-  function showNotice(text) {
-    record("notice", { text });
-    const notice = document.createElement("div");
-    notice.className = "hinweis";
-    notice.textContent = text;
-    document.getElementById("hinweise").append(notice);
-    setTimeout(() => notice.remove(), NOTICE_MS);
-  }
+  const boxes = makeVisitorBoxes({
+    record,
+    boxHolder: () => {
+      const holder = document.getElementById("meldungen");
+      return { holder, remove: () => holder.replaceChildren() };
+    },
+    noticeHolder: () => document.getElementById("hinweise"),
+    mayShow: () => !ended,
+    defaultTitle: () => session?.title || "swfhelper",
+    boxesClosed: () => player?.focus(),
+    noticeMs: NOTICE_MS,
+  });
+  const showBox = (box) => boxes.showBox(box);
+  const showNotice = (text) => boxes.showNotice(text);
 
   // ---------------------------------------------------------------------------------------------
   // Full screen, scaling, menu.
