@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "play/files/served_files.h"
+#include "play/files/write_policy.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
