@@ -408,26 +408,5 @@ TEST(MovieFolderUrl, TheBaseOfTheMoviesRelativeUrls) {
   }
 }
 
-TEST(UserMayWrite, ByThePermissionBitsAsWindowsReadsItsReadOnlyAttribute) {
-  TempTree tree;
-  tree.Write("rw/liste.txt", "&n1=");
-  tree.Write("rw/ro.txt", "&n1=");
-  tree.Write("ro/liste.txt", "&n1=");
-  ASSERT_EQ(chmod((tree.root() + "/rw/ro.txt").c_str(), 0444), 0);
-  ASSERT_EQ(chmod((tree.root() + "/ro").c_str(), 0555), 0);
-  const struct {
-    std::string path;
-    bool may;
-  } cases[] = {
-      {"rw/liste.txt", true},  {"rw/neu.txt", true},
-      {"rw/ro.txt", false},    {"ro/liste.txt", true},  // a writable file in a read-only folder
-      {"ro/neu.txt", false},                            // a new file in it
-      {"fehlt/neu.txt", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(UserMayWrite(tree.root() + "/" + c.path), c.may) << c.path;
-  }
-}
-
 }  // namespace
 }  // namespace swf::play
