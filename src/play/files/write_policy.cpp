@@ -60,8 +60,7 @@ ExecWrite ExecWriteFor(const Places& places, const std::string& path) {
   // The file the helper would replace: what is at `path` (a link: its target), or in a mirror
   // not written there yet, the movie's own copy.
   const std::optional<std::string> original = places.OriginalOf(path);
-  const std::string& replaced =
-      original && !FactsOf(path, Links::kNoFollow) ? *original : path;
+  const std::string& replaced = original && !FactsOf(path, Links::kNoFollow) ? *original : path;
   if (const std::optional<std::string> real = RealPath(replaced);
       real && !MayWrite(*real, std::nullopt)) {
     return ExecWrite::kRefused;

@@ -137,5 +137,4 @@ Answer PlayServer::Impl::Answered(const Route& route, Call& call) {
   return (this->*std::get<WholeCall>(route.handler))(call);
 }
 
-
 }  // namespace swf::play

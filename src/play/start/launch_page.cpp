@@ -55,7 +55,8 @@ std::optional<LaunchPage> LaunchPage::Write(const std::string& address, int port
 LaunchPage::~LaunchPage() {
   if (path_.empty()) return;
   RemoveFile(path_);
-  RemoveEmptyFolder(path_.substr(0, path_.rfind('/')));  // only when no other server's page is there
+  RemoveEmptyFolder(
+      path_.substr(0, path_.rfind('/')));  // only when no other server's page is there
 }
 
 }  // namespace swf::play

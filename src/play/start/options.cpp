@@ -65,10 +65,8 @@ constexpr PlayOption kOptions[] = {
      "ohne Terminal gestartet (aus dem Dateimanager): Fehler vor\n"
      "dem Start im Browser zeigen",
      &Set<&Options::desktop>},
-    {"--help", "-h", "", "diese Hilfe",
-     &Set<&Options::help>},
-    {"--version", "", "", "die Version",
-     &Set<&Options::version>},
+    {"--help", "-h", "", "diese Hilfe", &Set<&Options::help>},
+    {"--version", "", "", "die Version", &Set<&Options::version>},
 };
 
 const PlayOption* FindOption(const std::string& arg) {

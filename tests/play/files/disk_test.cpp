@@ -26,12 +26,12 @@ TEST(WritePrivateFile, RefusesWithThePlatformsFailure) {
     std::string name;
     int code;
   } cases[] = {
-      {"da.txt", 5},                     // a file of that name: never replaced
-      {"ins-leere", 5},                  // a link to nothing is not followed
-      {"zeigt-auf-neu", 5},              // nor one to a file it would make
-      {"ordner", 5},                     // a folder of that name
-      {"fehlt/neu.txt", 3},              // a folder on the way is missing
-      {"da.txt/neu.txt", 3},             // a file where a folder should be
+      {"da.txt", 5},                        // a file of that name: never replaced
+      {"ins-leere", 5},                     // a link to nothing is not followed
+      {"zeigt-auf-neu", 5},                 // nor one to a file it would make
+      {"ordner", 5},                        // a folder of that name
+      {"fehlt/neu.txt", 3},                 // a folder on the way is missing
+      {"da.txt/neu.txt", 3},                // a file where a folder should be
       {std::string(300, 'n') + ".txt", 3},  // a name longer than the system allows
   };
   const auto before = tree.Snapshot();
