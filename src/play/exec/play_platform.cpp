@@ -1,9 +1,5 @@
 #include "play/exec/play_platform.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "bridge/code_page.h"
 #include "bridge/list_name.h"
 #include "play/movie/image/image_files.h"
@@ -12,16 +8,7 @@
 namespace swf::play {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool IsDirectory(const std::string& path) { return IsFolder(path); }
 
 // Makes the mirror's folder for `path` where the movie has that folder (and only there: a
 // missing folder fails in the mirror as it would in the movie's folder).
@@ -31,7 +18,7 @@ void MakeMirrorFolder(const Places& places, const std::string& path) {
   const std::optional<std::string> original = places.OriginalOf(dir);
   if (!original || !IsDirectory(*original)) return;
   MakeMirrorFolder(places, dir);
-  mkdir(dir.c_str(), 0777);
+  MakeFolder(dir, 0777);
 }
 
 // Makes the data folder of a mirror at its first write (in place: its first copy), with the data

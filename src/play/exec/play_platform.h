@@ -6,7 +6,7 @@
 
 #include "bridge/box.h"
 #include "platform/platform.h"
-#include "play/files/places.h"
+#include "play/files/write_policy.h"
 
 namespace swf::play {
 

@@ -1,10 +1,9 @@
 #include "play/files/served_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "bridge/write_rule.h"
 #include "play/movie/image/image_files.h"
 
 namespace swf::play {
@@ -38,12 +37,7 @@ std::optional<std::string> DecodeSegment(std::string_view segment) {
 // directly in it).
 std::optional<std::string> ServableFile(const std::string& path, const std::string& real_dir,
                                         bool beside) {
-  struct stat info {};
-  if (const std::optional<ImagePlace> place = InImage(path)) {
-    if (!ImageIsFile(*place)) return std::nullopt;
-  } else if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
+  if (!IsRegularFile(path)) return std::nullopt;
   const std::optional<std::string> real = RealPath(path);
   if (!real) return std::nullopt;
   if (beside ? FolderOf(*real) != real_dir : !IsUnder(*real, real_dir)) return std::nullopt;

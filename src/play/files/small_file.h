@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "play/files/disk.h"
 
 namespace swf::play {
 
@@ -16,12 +16,12 @@ inline constexpr size_t kSmallFileLimit = 64 * 1024;
 struct SmallFile {
   std::string bytes;       // at most the limit
   bool too_large = false;  // the file holds more than the limit: `bytes` is only its start
-  struct stat info {};     // of the file read (its owner, for the caller's checks)
+  FileFacts facts;         // of the file read (its owner, for the caller's checks)
 };
 
 // The start of the regular file at `path` (links followed), at most `limit` bytes, read in steps
 // and never more; nullopt when there is no such file or it cannot be read. A pipe or device put
-// in a file's place is never opened for reading.
+// in a file's place is never opened for reading. (Answered in disk.cpp.)
 std::optional<SmallFile> ReadSmallFile(const std::string& path, size_t limit = kSmallFileLimit);
 
 // The German words for a limit ("64 KiB", "1 MiB").

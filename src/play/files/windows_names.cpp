@@ -1,11 +1,10 @@
 #include "play/files/windows_names.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <vector>
 
 #include "bridge/code_page.h"
+#include "play/files/disk.h"
 #include "play/movie/image/image_files.h"
 
 namespace fs = std::filesystem;
@@ -23,20 +22,6 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
     start = end + 1;
   }
   return parts;
-}
-
-bool IsFolder(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) {
-    return place->tree->Stat(place->inside).has_value();
-  }
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
 }
 
 // The entry of `folder` for `part`: the exact name, else the first in byte order among those

@@ -1,7 +1,9 @@
 #pragma once
 
-// The play server's inside, shared by server.cpp (binding, running and ending, the gate every
-// request passes, the route table) and server_routes.cpp (what each route answers).
+// The play server's inside, shared by server.cpp (starting, running and ending),
+// server_socket.cpp (the listening socket and the connection limit), server_requests.cpp (how a
+// request passes the gate, finds its route, brings its body and is answered) and
+// server_routes.cpp (the route table and what each route answers). The gate is gate.h.
 
 #include <microhttpd.h>
 
@@ -13,9 +15,11 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "play/http/answers.h"
+#include "play/http/gate.h"
 #include "play/http/open_tickets.h"
 #include "play/http/page_watch.h"
 #include "play/http/server.h"
@@ -23,7 +27,6 @@
 
 namespace swf::play {
 
-constexpr size_t kMaxBody = 64 * 1024;
 // Each connection's whole memory: its request line and headers must fit (a browser's take some
 // 1-2 KiB), and bigger ones are answered 431 by the library without growing.
 constexpr size_t kConnectionMemory = 32 * 1024;
@@ -60,6 +63,12 @@ struct Call {
 };
 
 struct PlayServer::Impl {
+  // A route's handler, given only what it needs: nothing, the path after the route's prefix
+  // (still percent-encoded), or a POST's whole call (its form fields; it may end the server or
+  // tell a page so).
+  using Bare = Answer (Impl::*)();
+  using Below = Answer (Impl::*)(std::string_view rest);
+  using WholeCall = Answer (Impl::*)(Call&);
   // One route: a method and a path (with `prefix`, a path prefix), whether the page's session
   // header is needed, and its handler.
   struct Route {
@@ -67,7 +76,7 @@ struct PlayServer::Impl {
     std::string path;
     bool prefix;
     bool needs_session;
-    Answer (Impl::*handler)(Call&);
+    std::variant<Bare, Below, WholeCall> handler;
   };
 
   ServerSettings settings;
@@ -105,6 +114,7 @@ struct PlayServer::Impl {
   Impl(ServerSettings s, Platform& p);
   ~Impl();
   int Bind(int wanted, BindError& error);
+  void CloseSocket();
   bool Run();
   void Stop(std::string reason);
   // `page` has been sent the answer that the program ended.
@@ -119,19 +129,20 @@ struct PlayServer::Impl {
   MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method,
                     const char* upload, size_t* upload_size, void** state);
   MHD_Result Queue(MHD_Connection* connection, Answer answer);
-  std::optional<Answer> Refused(MHD_Connection* connection, std::string_view method) const;
-  bool SignedIn(MHD_Connection* connection) const;
   const Route* Find(std::string_view url, Method method, bool& other_method) const;
+  // The answer of `route`'s handler to `call`.
+  Answer Answered(const Route& route, Call& call);
 
-  Answer Page(Call& call);
-  Answer PageFile(Call& call);
-  Answer Runtime(Call& call);
-  Answer Session(Call& call);
-  Answer Folder(Call& call);
+  // The route table (server_routes.cpp).
+  std::vector<Route> RouteTable();
+  Answer Page();
+  Answer PageFile(std::string_view name);
+  Answer Runtime(std::string_view name);
+  Answer Session();
   Answer FolderFile(std::string_view below);
   bool Servable(std::string_view below);
   Answer IssueTicket(Call& call);
-  Answer Opened(Call& call);
+  Answer Opened(std::string_view rest);
   Answer Exec(Call& call);
   Answer Heartbeat(Call& call);
   Answer Closed(Call& call);

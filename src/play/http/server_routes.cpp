@@ -1,4 +1,5 @@
-// What each route of the play server answers (the table is in server.cpp).
+// The play server's route table and what each route answers: a route's handler
+// gets only what it needs, nothing, the path after its prefix, or a POST's whole call.
 
 #include <algorithm>
 #include <iostream>
@@ -26,7 +27,23 @@ bool PlainName(std::string_view name) {
 
 }  // namespace
 
-Answer PlayServer::Impl::Page(Call&) {
+std::vector<PlayServer::Impl::Route> PlayServer::Impl::RouteTable() {
+  return {
+      {Method::kGet, "/", false, false, &Impl::Page},
+      {Method::kGet, "/page/", true, false, &Impl::PageFile},
+      {Method::kGet, "/ruffle/", true, false, &Impl::Runtime},
+      {Method::kGet, "/session", false, true, &Impl::Session},
+      {Method::kGet, "/files/", true, true, &Impl::FolderFile},
+      {Method::kPost, "/open", false, true, &Impl::IssueTicket},
+      {Method::kGet, "/open/", true, false, &Impl::Opened},
+      {Method::kPost, "/exec", false, true, &Impl::Exec},
+      {Method::kPost, "/heartbeat", false, true, &Impl::Heartbeat},
+      {Method::kPost, "/closed", false, true, &Impl::Closed},
+      {Method::kPost, "/quit", false, true, &Impl::Quit},
+  };
+}
+
+Answer PlayServer::Impl::Page() {
   for (const swf::play::PageFile& file : PageFiles()) {
     if (file.name != "index.html") continue;
     Answer answer = Typed(file.content, "text/html; charset=utf-8");
@@ -39,8 +56,7 @@ Answer PlayServer::Impl::Page(Call&) {
   return Text(404, "Nicht gefunden");
 }
 
-Answer PlayServer::Impl::PageFile(Call& call) {
-  const std::string_view name = std::string_view(call.url).substr(6);
+Answer PlayServer::Impl::PageFile(std::string_view name) {
   for (const swf::play::PageFile& file : PageFiles()) {
     if (file.name == name && name != "index.html") {
       return Typed(file.content, ContentType(name));
@@ -49,22 +65,17 @@ Answer PlayServer::Impl::PageFile(Call& call) {
   return Text(404, "Nicht gefunden");
 }
 
-Answer PlayServer::Impl::Runtime(Call& call) {
-  const std::string name = call.url.substr(8);
+Answer PlayServer::Impl::Runtime(std::string_view name) {
   if (PlainName(name)) {
     if (std::optional<Answer> answer =
-            StreamFile(settings.runtime_dir + "/" + name, ContentType(name))) {
+            StreamFile(settings.runtime_dir + "/" + std::string(name), ContentType(name))) {
       return *answer;
     }
   }
   return Text(404, "Nicht gefunden");
 }
 
-Answer PlayServer::Impl::Session(Call&) { return Typed(session_json, "application/json"); }
-
-Answer PlayServer::Impl::Folder(Call& call) {
-  return FolderFile(std::string_view(call.url).substr(7));
-}
+Answer PlayServer::Impl::Session() { return Typed(session_json, "application/json"); }
 
 // A file of the movie's folder (or beside it), by its URL after "/files/", read as the platform
 // reads: regular files only, never waiting on a pipe or device put in a file's place. The answer
@@ -121,8 +132,7 @@ Answer PlayServer::Impl::IssueTicket(Call& call) {
 }
 
 // "/open/<ticket>/<path>": the file the ticket was issued for, once, as "/files/<path>" answers.
-Answer PlayServer::Impl::Opened(Call& call) {
-  const std::string_view rest = std::string_view(call.url).substr(6);
+Answer PlayServer::Impl::Opened(std::string_view rest) {
   const size_t slash = std::min(rest.find('/'), rest.size());
   const std::string_view below = rest.substr(std::min(slash + 1, rest.size()));
   bool valid = false;

@@ -1,7 +1,5 @@
 #include "play/movie/autorun.h"
 
-#include <unistd.h>
-
 #include <vector>
 
 #include "play/files/places.h"
@@ -14,20 +12,7 @@
 namespace swf::play {
 namespace {
 
-bool IsRegularFile(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFile(*place);
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-// True when a user other than the owner may write what `info` describes: everyone, or a group
-// that is not the user's private one.
-bool OthersMayWrite(const struct stat& info) {
-  return (info.st_mode & S_IWOTH) != 0 ||
-         ((info.st_mode & S_IWGRP) != 0 && !IsUsersPrivateGroup(info.st_gid));
-}
+bool TrustedOwner(const FileFacts& facts) { return facts.owner_is_user || facts.owner_is_root; }
 
 // Why the folders from `root` down to `movie_folder` could hold what another user put there;
 // nullopt when they cannot.
@@ -40,12 +25,12 @@ std::optional<std::string> FoldersDistrust(const std::string& root,
     folders.push_back(movie_folder);
   }
   for (const std::string& dir : folders) {
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0) return "der Ordner " + dir + " lässt sich nicht prüfen";
-    if (!TrustedOwner(info.st_uid)) {
+    const std::optional<FileFacts> facts = FactsOf(dir);
+    if (!facts) return "der Ordner " + dir + " lässt sich nicht prüfen";
+    if (!TrustedOwner(*facts)) {
       return "der Ordner " + dir + " gehört einem anderen Benutzer";
     }
-    if (info.st_uid != geteuid() && OthersMayWrite(info)) {
+    if (!facts->owner_is_user && facts->others_may_write) {
       return "den Ordner " + dir + " dürfen auch andere Benutzer beschreiben";
     }
   }
@@ -61,7 +46,7 @@ std::optional<Autorun> FindAutorun(const std::string& folder) {
   autorun.inf = (folder == "/" ? "" : folder) + "/" + *name;
   const std::optional<SmallFile> file = ReadSmallFile(autorun.inf);
   if (!file) return std::nullopt;
-  autorun.info = file->info;
+  autorun.facts = file->facts;
   if (file->too_large) {
     autorun.note = "Die Datei " + autorun.inf + " ist größer als " + SizeText(kSmallFileLimit) +
                    " und bleibt unbeachtet: so groß ist keine autorun.inf.\n";
@@ -87,9 +72,9 @@ std::optional<std::string> AutorunDistrust(const Autorun& autorun, const std::st
   // anyway, and nobody can change it there: as on a CD.
   if (InImage(root) && InImage(movie_folder)) return std::nullopt;
   std::optional<std::string> reason;
-  if (!TrustedOwner(autorun.info.st_uid)) {
+  if (!TrustedOwner(autorun.facts)) {
     reason = "sie gehört einem anderen Benutzer";
-  } else if (OthersMayWrite(autorun.info)) {
+  } else if (autorun.facts.others_may_write) {
     reason = "auch andere Benutzer dürfen sie beschreiben";
   } else {
     reason = FoldersDistrust(root, movie_folder);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
+
+#include "play/files/disk.h"
 
 namespace swf::play {
 
 // The autorun.inf of a folder (a CD's top, or a CD copied to disk) and the file it starts.
 struct Autorun {
   std::string inf;      // its path: the folder and its name as on disk
-  struct stat info {};  // of the file read (its owner and mode)
+  FileFacts facts;      // of the file read (its owner and mode)
   std::string command;  // what its open= (else shellexecute=) names; empty when nothing
   // The file the command starts (StartFileCandidates, each looked up as Windows would), a path
   // below the folder; nullopt when none of them is a regular file there.

@@ -1,16 +1,12 @@
 #include "play/movie/movie_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "bridge/code_page.h"
+#include "play/files/disk.h"
 #include "play/files/windows_names.h"
 #include "play/movie/autorun.h"
 #include "play/movie/image/image_files.h"
@@ -45,29 +41,6 @@ std::string FileName(const std::string& path) { return path.substr(path.rfind('/
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::optional<std::string> RealPath(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) {
-    if (!place->tree->Stat(place->inside)) return std::nullopt;
-    return path;
-  }
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  if (error) return std::nullopt;
-  return real.string();
-}
-
-bool IsFolder(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFolder(*place);
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  if (const std::optional<ImagePlace> place = InImage(path)) return ImageIsFile(*place);
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void AppendUtf8(std::string& out, uint32_t code) {
@@ -127,24 +100,7 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     std::string error;
     return ImageReadFile(*place, error);
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::string bytes;
-  bool read_all = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (read_all) bytes.resize(static_cast<size_t>(info.st_size));
-  size_t have = 0;
-  while (read_all && have < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) read_all = got == 0;  // a file cut short while read is what is there
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  close(fd);
-  if (!read_all) return std::nullopt;
-  bytes.resize(have);
-  return bytes;
+  return ReadWholeFile(path);
 }
 
 bool FileStartsLikeMovie(const std::string& path) {

@@ -1,9 +1,7 @@
 #include "play/start/error_page.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -13,8 +11,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
+#include "platform/failure.h"
+#include "play/files/disk.h"
 #include "play/start/launch_page.h"
 
 namespace swf::play {
@@ -53,21 +54,17 @@ bool IsErrorPage(const std::string& name) {
 }
 
 void RemoveOldPages(const std::string& dir, int keep_minutes) {
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return;
   std::vector<std::string> old;
-  const time_t limit = time(nullptr) - static_cast<time_t>(keep_minutes) * 60;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    struct stat info {};
-    if (!IsErrorPage(name) ||
-        fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
-    }
-    if (S_ISREG(info.st_mode) && info.st_mtime < limit) old.push_back(name);
+  const int64_t limit = static_cast<int64_t>(time(nullptr)) - int64_t{keep_minutes} * 60;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!IsErrorPage(name)) continue;
+    const std::optional<FileFacts> facts = FactsOf(dir + "/" + name, Links::kNoFollow);
+    if (facts && facts->kind == FileKind::kFile && facts->modified < limit) old.push_back(name);
   }
-  for (const std::string& name : old) unlinkat(dirfd(listing), name.c_str(), 0);
-  closedir(listing);
+  for (const std::string& name : old) RemoveFile(dir + "/" + name);
 }
 
 #ifdef __linux__
@@ -194,16 +191,10 @@ std::optional<std::string> WriteErrorPage(const std::string& message, std::strin
   RemoveOldPages(*dir, keep_minutes);
   const std::string path = *dir + "/" + kPrefix + std::to_string(getpid()) + "-" +
                            std::to_string(time(nullptr)) + kSuffix;
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "Die Datei " + path + " lässt sich nicht schreiben.";
-    return std::nullopt;
-  }
-  const std::string text = ErrorPageText(message);
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (close(fd) != 0 || !written) {
-    unlink(path.c_str());
+  RemoveFile(path);
+  try {
+    WritePrivateFile(path, ErrorPageText(message));
+  } catch (const Failure&) {
     error = "Die Datei " + path + " lässt sich nicht schreiben.";
     return std::nullopt;
   }

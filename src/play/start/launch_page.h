@@ -29,7 +29,4 @@ class LaunchPage {
 // this user's own that nobody else may enter or change; nullopt and a German `error` when not.
 std::optional<std::string> OwnPageFolder(std::string& error);
 
-// The user's home folder: $HOME, else the password database's; empty when neither is known.
-std::string HomeFolder();
-
 }  // namespace swf::play

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace swf::play {
@@ -21,6 +23,20 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+// One option of the command line, as the parser reads it and --help lists it.
+struct PlayOption {
+  std::string_view name;        // "--port"
+  std::string_view short_name;  // "-h", or empty
+  std::string_view value;       // the value's name in the help ("N"); empty: it takes none
+  std::string_view help;        // the help's text; a "\n" goes on in the text's column
+  // Takes the option (with its value) into `options`; false and a German `error` when the value
+  // is wrong.
+  bool (*apply)(Options& options, const std::string& value, std::string& error);
+};
+
+// The options in the order --help lists them.
+std::span<const PlayOption> PlayOptionTable();
 
 // The options of a command line (without the program name); nullopt and `error` (German) when
 // they are wrong.

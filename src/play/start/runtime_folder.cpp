@@ -1,9 +1,5 @@
 #include "play/start/runtime_folder.h"
 
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,16 +9,13 @@ namespace swf::play {
 namespace {
 
 std::string ProgramFolder() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return "";
-  const std::string exe(buffer.data(), static_cast<size_t>(length));
-  return exe.substr(0, exe.rfind('/'));
+  const std::optional<std::string> exe = LinkTarget("/proc/self/exe");
+  if (!exe || exe->empty()) return "";
+  return exe->substr(0, exe->rfind('/'));
 }
 
 bool HoldsRuntime(const std::string& dir) {
-  struct stat info {};
-  return !dir.empty() && stat((dir + "/ruffle.js").c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return !dir.empty() && IsRegularFile(dir + "/ruffle.js");
 }
 
 }  // namespace

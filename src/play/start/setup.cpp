@@ -1,18 +1,12 @@
 #include "play/start/setup.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <vector>
 
+#include "platform/failure.h"
 #include "play/files/game_key.h"
 #include "play/files/small_file.h"
 #include "play/movie/autorun.h"
@@ -36,33 +30,22 @@ std::string MakeToken() {
   return token;
 }
 
-bool MakeFolders(const std::string& dir, mode_t mode) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  const size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash), mode)) {
-    return false;
-  }
-  return mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
-}
-
 bool MakeOwnFolders(const std::string& data_home, const std::string& below, std::string& error) {
   std::string dir = data_home;
   size_t begin = 0;
   while (true) {
-    struct stat info {};
-    if (!MakeFolders(dir, 0700) || stat(dir.c_str(), &info) != 0) {
+    const std::optional<FileFacts> facts = MakeFolders(dir, 0700) ? FactsOf(dir) : std::nullopt;
+    if (!facts) {
       error = "Der Datenordner " + dir + " lässt sich nicht anlegen.";
       return false;
     }
-    if (info.st_uid != geteuid()) {
+    if (!facts->owner_is_user) {
       error = "Der Ordner " + dir +
               " gehört einem anderen Benutzer: dort legt swfhelper-play keine Daten ab. Mit "
               "--data ORDNER einen eigenen Ordner angeben.";
       return false;
     }
-    const bool group_writes = (info.st_mode & S_IWGRP) != 0 && !IsUsersPrivateGroup(info.st_gid);
-    if ((info.st_mode & S_IWOTH) != 0 || group_writes) {
+    if (facts->others_may_write) {
       error = "Den Ordner " + dir +
               " dürfen auch andere Benutzer beschreiben: dort legt swfhelper-play keine Daten "
               "ab. \"chmod go-w " +
@@ -80,26 +63,6 @@ bool MakeOwnFolders(const std::string& data_home, const std::string& below, std:
 }
 
 namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The user's home folders (real paths), by $HOME and the password database.
-std::vector<std::string> UsersHomes() {
-  std::vector<std::string> homes;
-  std::vector<std::string> given;
-  if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/')
-    given.emplace_back(home);
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    given.emplace_back(entry->pw_dir);
-  }
-  for (const std::string& home : given) {
-    if (std::optional<std::string> real = RealPath(home)) homes.push_back(std::move(*real));
-  }
-  return homes;
-}
 
 // The home folder `root` (a real path) is or holds, if any.
 std::optional<std::string> HomeWithin(const std::string& root) {
@@ -140,7 +103,7 @@ std::optional<std::string> ServedRoot(const MovieSource& source, const PlaceOpti
   const std::string& folder = source.folder;
   if (!options.root.empty()) {
     const std::optional<std::string> root = RealPath(options.root);
-    if (!root || !IsDirectory(*root) || (*root != folder && !IsUnder(folder, *root))) {
+    if (!root || !IsFolder(*root) || (*root != folder && !IsUnder(folder, *root))) {
       error = "Der Ordner " + options.root + " (--root) enthält den Film nicht: er liegt in " +
               folder + ". Mit --root einen Ordner angeben, in dem der Ordner des Films liegt.";
       return std::nullopt;
@@ -189,14 +152,14 @@ std::optional<GameFolder> ChooseGameFolder(const std::string& data_home,
   all.push_back(current);
   for (const GameFolder& candidate : all) {
     const std::string dir = data_home + "/" + candidate.below;
-    if (IsDirectory(dir) && GameFolderMovie(dir) == sha256) return candidate;
+    if (IsFolder(dir) && GameFolderMovie(dir) == sha256) return candidate;
   }
   for (const GameFolder& candidate : earlier) {
     const std::string dir = data_home + "/" + candidate.below;
-    if (IsDirectory(dir) && GameFolderMovie(dir) == "") return candidate;
+    if (IsFolder(dir) && GameFolderMovie(dir) == "") return candidate;
   }
   const std::string dir = data_home + "/" + current.below;
-  if (IsDirectory(dir) && GameFolderMovie(dir) != "") {
+  if (IsFolder(dir) && GameFolderMovie(dir) != "") {
     error = "Der Datenordner " + dir +
             " gehört zu einem anderen Film: dort legt swfhelper-play keine Daten dieses Films ab. "
             "Mit --data ORDNER einen eigenen Ordner angeben.";
@@ -218,8 +181,7 @@ bool ClaimGameFolderOrSay(const std::string& dir, const std::string& sha256, std
 std::optional<std::string> GameFolderMovie(const std::string& dir) {
   const std::optional<SmallFile> record = ReadSmallFile(dir + "/" + kGameRecordName);
   if (!record) {
-    struct stat info {};
-    if (lstat((dir + "/" + kGameRecordName).c_str(), &info) != 0 && errno == ENOENT) return "";
+    if (NothingAt(dir + "/" + kGameRecordName)) return "";
     return std::nullopt;
   }
   if (record->too_large) return std::nullopt;
@@ -233,13 +195,12 @@ bool ClaimGameFolder(const std::string& dir, const std::string& sha256) {
   // Written under a name of its own, then linked in: a second start of the same game (or a
   // start of another one) sees the whole record or none.
   const std::string draft = record + "." + MakeToken();
-  const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    const std::string line = sha256 + "\n";
-    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    close(fd);
-    if (written) link(draft.c_str(), record.c_str());
-    unlink(draft.c_str());
+  try {
+    WritePrivateFile(draft, sha256 + "\n");
+    AddName(draft, record);
+    RemoveFile(draft);
+  } catch (const Failure&) {
+    // Not recorded: the record read below says whose the folder is.
   }
   return GameFolderMovie(dir) == sha256;
 }
@@ -317,13 +278,13 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
     places.data_home = *data_home;
     // A folder there already is the movie's from now on; a new one is made, and recorded, at
     // the first copy.
-    if (IsDirectory(game) &&
+    if (IsFolder(game) &&
         (!MakeOwnFolders(*data_home, below, error) || !ClaimGameFolderOrSay(game, sha256, error))) {
       return std::nullopt;
     }
     return places;
   }
-  if (!IsDirectory(game)) {
+  if (!IsFolder(game)) {
     // Made, and recorded, at the first write: a game that writes nothing leaves no folder.
     const std::string real_home = RealPath(*data_home).value_or(*data_home);
     places.mirror_root = real_home + "/" + below;

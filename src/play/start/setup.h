@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +12,6 @@ namespace swf::play {
 
 // 32 lowercase hex characters from the system's random source (128 bits).
 std::string MakeToken();
-
-// Makes `dir` and the folders above it that are missing, each with `mode` (less the umask);
-// false when it cannot.
-bool MakeFolders(const std::string& dir, mode_t mode = 0777);
 
 // Makes the folders `below` ("a/b/c") under `data_home` where they are missing (with data_home
 // itself and the folders above it), new ones only for their owner (0700), and checks each of

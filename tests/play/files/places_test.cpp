@@ -6,35 +6,13 @@
 #include <filesystem>
 
 #include "play/files/served_files.h"
+#include "play/files/write_policy.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 
 namespace swf::play {
 namespace {
-
-TEST(PercentEncode, KeepsOnlyTheUnreservedBytes) {
-  const struct {
-    std::string_view text, also_plain, encoded;
-  } cases[] = {
-      {"Quiz-1_x.y", "", "Quiz-1_x.y"},
-      {"a b/c", "", "a%20b%2Fc"},
-      {"~me", "", "%7Eme"},
-      {"~me", "~", "~me"},
-      {"J\xC3\xBCrgen%", "", "J%C3%BCrgen%25"},
-      {"", "", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PercentEncode(c.text, c.also_plain), c.encoded) << c.text;
-  }
-}
-
-TEST(MangleFolder, OneFileNamePerFolder) {
-  EXPECT_EQ(MangleFolder("/media/cdrom/Quiz"), "media%2Fcdrom%2FQuiz");
-  EXPECT_EQ(MangleFolder("/home/a b/Quiz-1_x.y"), "home%2Fa%20b%2FQuiz-1_x.y");
-  EXPECT_EQ(MangleFolder("/.."), "%2E..");
-  EXPECT_NE(MangleFolder("/a/b"), MangleFolder("/a_b"));
-}
 
 class ServedFiles : public ::testing::Test {
  protected:
@@ -404,27 +382,6 @@ TEST(MovieFolderUrl, TheBaseOfTheMoviesRelativeUrls) {
     EXPECT_EQ(MovieFolderUrl(places), c.url);
     const std::string movie = MovieFolderUrl(places) + PercentEncode("quiz 1.swf", "~");
     EXPECT_EQ(FileForUrl(places, movie.substr(6)), tree.root() + "/" + folder + "/quiz 1.swf");
-  }
-}
-
-TEST(UserMayWrite, ByThePermissionBitsAsWindowsReadsItsReadOnlyAttribute) {
-  TempTree tree;
-  tree.Write("rw/liste.txt", "&n1=");
-  tree.Write("rw/ro.txt", "&n1=");
-  tree.Write("ro/liste.txt", "&n1=");
-  ASSERT_EQ(chmod((tree.root() + "/rw/ro.txt").c_str(), 0444), 0);
-  ASSERT_EQ(chmod((tree.root() + "/ro").c_str(), 0555), 0);
-  const struct {
-    std::string path;
-    bool may;
-  } cases[] = {
-      {"rw/liste.txt", true},  {"rw/neu.txt", true},
-      {"rw/ro.txt", false},    {"ro/liste.txt", true},  // a writable file in a read-only folder
-      {"ro/neu.txt", false},                            // a new file in it
-      {"fehlt/neu.txt", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(UserMayWrite(tree.root() + "/" + c.path), c.may) << c.path;
   }
 }
 

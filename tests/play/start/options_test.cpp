@@ -46,6 +46,33 @@ TEST(PlayUsageText, ListsTheFormsAndEveryOption) {
   }
 }
 
+// Every row of the table is one line of --help (more where its text goes on) in the options'
+// column, and the parser takes it under that name, with a value where the row names one.
+TEST(PlayOptionTable, EachRowIsParsedAndListedInTheColumn) {
+  const std::string usage = PlayUsageText();
+  for (const PlayOption& option : PlayOptionTable()) {
+    std::string left = "\n  " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    left.resize(std::max<size_t>(left.size() + 1, 23), ' ');
+    const std::string first_line(option.help.substr(0, option.help.find('\n')));
+    EXPECT_NE(usage.find(left + first_line + "\n"), std::string::npos) << option.name;
+
+    std::vector<std::string> args = {std::string(option.name)};
+    if (!option.value.empty()) args.push_back("7");
+    args.push_back("q.swf");
+    std::string error;
+    EXPECT_TRUE(ParseOptions(args, error)) << option.name << ": " << error;
+    if (!option.value.empty()) {
+      EXPECT_FALSE(ParseOptions({std::string(option.name)}, error)) << option.name;
+      EXPECT_EQ(error, "Die Option " + std::string(option.name) + " braucht einen Wert.");
+    }
+  }
+  std::string error;
+  const std::optional<Options> short_help = ParseOptions({"-h"}, error);
+  ASSERT_TRUE(short_help) << error;
+  EXPECT_TRUE(short_help->help);
+}
+
 TEST(ParseOptions, RefusesWrongCommandLines) {
   const std::vector<std::string> cases[] = {
       {},

@@ -1,7 +1,6 @@
 #include "play/movie/image/image_files.h"
 
-#include <dirent.h>
-
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -37,14 +36,13 @@ std::optional<std::string> CueBeside(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   const std::string stem = Lower(path.substr(slash + 1, path.size() - slash - 1 - 4));
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
   std::optional<std::string> found;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (Lower(name) == stem + ".cue" && (!found || name < *found)) found = name;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (Lower(name) == stem + ".cue" && (!found || name < *found)) found = std::move(name);
   }
-  closedir(dir);
   if (!found) return std::nullopt;
   return (folder == "/" ? "" : folder) + "/" + *found;
 }
