@@ -130,12 +130,12 @@ std::string InPlaceText(const Places& places) {
   }
   const std::string mirror_folder = places.MirrorFolder();
   text +=
-      "Dateien, die in seinem Ordner schreibgeschützt sind (etwa von einer CD kopiert), schreibt "
-      "er "
-      "als Kopie in " +
+      "Dateien, die in seinem Ordner schreibgeschützt sind (etwa von einer CD kopiert), "
+      "schreibt er als Kopie in " +
       mirror_folder + "/ (Einstellungen als " + mirror_folder + "config.dat).\n";
-  if (!elsewhere.empty())
+  if (!elsewhere.empty()) {
     text += "Zum Sichern auch den Ordner " + places.mirror_root + "/ kopieren.\n";
+  }
   return text;
 }
 
