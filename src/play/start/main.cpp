@@ -18,6 +18,7 @@
 #include "play/start/options.h"
 #include "play/start/runtime_folder.h"
 #include "play/start/setup.h"
+#include "play/start/where_files.h"
 
 extern char** environ;
 

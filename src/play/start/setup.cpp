@@ -306,27 +306,4 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
   return places;
 }
 
-std::string WhereFilesText(const Places& places) {
-  const std::string movie_folder = places.MovieFolder();
-  std::string text = places.notes;
-  if (!places.movie_below.empty()) {
-    text += "Der Film darf alle Dateien unter " + places.Folder() + "/ laden.\n";
-  }
-  if (places.mirror_root.empty() || places.in_place) {
-    text += "Spielstände und Einstellungen schreibt der Film in seinen Ordner " + movie_folder +
-            "/ (Einstellungen neben ihn, als " + movie_folder + "config.dat).\n";
-    if (places.in_place) {
-      text +=
-          "Dateien, die dort schreibgeschützt sind (etwa von einer CD kopiert), schreibt er "
-          "als Kopie in " +
-          places.mirror_root + "/.\n";
-    }
-  } else {
-    text += "Spielstände und Einstellungen dieses Spiels liegen in " + places.mirror_root +
-            "/ (der Ordner des Films bleibt, wie er ist). Zum Sichern diesen Ordner kopieren.\n";
-  }
-  text += "Das Programm endet, wenn die Seite des Films geschlossen wird.\n";
-  return text;
-}
-
 }  // namespace swf::play

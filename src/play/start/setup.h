@@ -67,9 +67,4 @@ struct PlaceOptions {
 std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& options,
                                 std::string& error);
 
-// The start-up lines (German, each ending in "\n") that say in plain words what was not followed
-// (the places' notes), where the files of this game are, what the movie may load, and that the
-// program ends when the page is closed.
-std::string WhereFilesText(const Places& places);
-
 }  // namespace swf::play

@@ -14,6 +14,7 @@
 #include "play/files/served_files.h"
 #include "play/movie/mount_point.h"
 #include "play/start/runtime_folder.h"
+#include "play/start/where_files.h"
 #include "support/temp_tree.h"
 #include "support/test_movie.h"
 
