@@ -1,14 +1,14 @@
 #include "play/start/where_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
 #include <vector>
 
+#include "play/files/disk.h"
 #include "play/files/windows_names.h"
+#include "play/files/write_policy.h"
 
 namespace swf::play {
 namespace {
@@ -53,11 +53,6 @@ void FilesBeside(const std::string& folder, std::vector<std::string>& files) {
     }
     files.push_back(it->path().string());
   }
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
 }
 
 // A file of the movie's folder (or beside it) that is written in the data folder instead.
