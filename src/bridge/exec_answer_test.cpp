@@ -36,8 +36,7 @@ TEST(ExecAnswerJson, OneSetOfNamesForBothWings) {
        answer([](ExecAnswer& a) { a.notice = "Das Programm \xE2\x80\x9Ex\xE2\x80\x9C"; }),
        "{\"ran\":false,\"exitCode\":null,\"box\":null,\"notice\":\"Das Programm "
        "\xE2\x80\x9Ex\xE2\x80\x9C\"}"},
-      {"ran with a box",
-       answer([](ExecAnswer& a) {
+      {"ran with a box", answer([](ExecAnswer& a) {
          a.ran = true;
          a.exit_code = 1;
          a.box = Box{"error", "swfhelper", "Dateizugriff verweigert."};
@@ -49,8 +48,7 @@ TEST(ExecAnswerJson, OneSetOfNamesForBothWings) {
        R"({"ran":false,"exitCode":null,"box":null,"notice":null,"file":"/quiz/l.txt"})"},
       {"web, nothing to read", answer([](ExecAnswer& a) { a.file.emplace(); }),
        R"({"ran":false,"exitCode":null,"box":null,"notice":null,"file":null})"},
-      {"web, ran and wrote",
-       answer([](ExecAnswer& a) {
+      {"web, ran and wrote", answer([](ExecAnswer& a) {
          a.ran = true;
          a.exit_code = 0;
          a.file = std::optional<std::string>("/config.dat");

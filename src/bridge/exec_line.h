@@ -37,9 +37,9 @@ struct ExecSettings {
 
 // An exec line read once, by the rules above, for the rest of the exec to carry.
 struct ExecPlan {
-  std::vector<std::string> args;      // program first (SplitExecLine)
+  std::vector<std::string> args;              // program first (SplitExecLine)
   ProgramKind program = ProgramKind::kOther;  // kOther also when no program is named
-  std::optional<std::string> notice;  // NotStartedNotice: the helper does not run
+  std::optional<std::string> notice;          // NotStartedNotice: the helper does not run
 };
 
 ExecPlan PlanExec(std::string_view line, const ExecSettings& settings);

@@ -37,15 +37,11 @@ TEST(ListNameServable, TheHelpersRuleWithoutWhatAUrlWouldDrop) {
     std::string name;
     bool servable;
   } cases[] = {
-      {"\\highscore.txt", true},
-      {"/daten/liste.txt", true},
-      {"highscore.txt", true},
-      {"config.dat", true},
+      {"\\highscore.txt", true}, {"/daten/liste.txt", true},
+      {"highscore.txt", true},   {"config.dat", true},
       {"\\.\\liste.txt", false},  // allowed to the helper, but a URL drops "/."
-      {"/daten/.", false},
-      {"/daten/./x.txt", false},
-      {"/../x.txt", false},
-      {"", false},
+      {"/daten/.", false},       {"/daten/./x.txt", false},
+      {"/../x.txt", false},      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ListNameServable(c.name), c.servable) << c.name;
 }

@@ -14,9 +14,9 @@ namespace swf {
 CommandFile FileOfCommand(Platform& platform, const Command& command,
                           const std::vector<std::string>& args, const std::string& folder) {
   CommandFile file{CommandFileName(command, args), ""};
-  file.path = BuildListPath(
-      folder, command.file == Command::FileKind::kSettings ? file.name
-                                                           : platform.NativeFileName(file.name));
+  file.path = BuildListPath(folder, command.file == Command::FileKind::kSettings
+                                        ? file.name
+                                        : platform.NativeFileName(file.name));
   return file;
 }
 

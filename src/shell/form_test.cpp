@@ -69,11 +69,11 @@ TEST_F(FormTest, FileOfRunIsTheFileTheRunWorksOn) {
       {{"hs_eintrag", "\\s.txt", "Anna", "5"}, "\\s.txt", "C:\\Games\\Quiz\\s.txt"},
       {{"hs2_reset", "t.txt"}, "t.txt", "C:\\Games\\Quizt.txt"},
       {{"config", "sound", "1"}, "config.dat", "C:\\Games\\Quizconfig.dat"},
-      {{"hs_reset"}, "", folder},        // no list name: the folder itself, which fails
-      {{"hs_eintrag"}, {}, {}},          // runs nothing without argument 2
+      {{"hs_reset"}, "", folder},  // no list name: the folder itself, which fails
+      {{"hs_eintrag"}, {}, {}},    // runs nothing without argument 2
       {{"config"}, {}, {}},
       {{"HS_RESET", "\\s.txt"}, {}, {}},  // no command word
-      {{}, {}, {}},                      // the about text
+      {{}, {}, {}},                       // the about text
       {{"--help"}, {}, {}},
   };
   for (const auto& c : cases) {

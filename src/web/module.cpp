@@ -61,8 +61,7 @@ val PlanExec(const val& request) {
   settings.folder = request["folder"].as<std::string>();
   settings.helper_names = emscripten::vecFromJSArray<std::string>(request["helperNames"]);
   settings.windows_1252 = request["windows1252"].as<bool>();
-  const swf::web::WebExec exec =
-      swf::web::PlanWebExec(request["line"].as<std::string>(), settings);
+  const swf::web::WebExec exec = swf::web::PlanWebExec(request["line"].as<std::string>(), settings);
   val answer = Parsed(swf::web::PlanAnswer(exec));
   if (swf::web::Runs(exec)) answer.set("plan", PlanObject(exec));
   return answer;
@@ -76,10 +75,9 @@ val RunExec(const val& plan, const val& content, bool writes_fail) {
   val answer = Parsed(done.answer);
   std::string bytes;
   for (const auto& [key, written] : done.written) bytes = written;  // a command writes one file
-  answer.set("bytes",
-             val(emscripten::typed_memory_view(bytes.size(),
-                                               reinterpret_cast<const uint8_t*>(bytes.data())))
-                 .call<val>("slice"));
+  answer.set("bytes", val(emscripten::typed_memory_view(
+                              bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data())))
+                          .call<val>("slice"));
   return answer;
 }
 

@@ -37,8 +37,8 @@ struct Ran {
 };
 
 Ran RunLine(const std::string& line, const WebExecSettings& settings,
-        const std::optional<std::string>& content, const std::string& today,
-        bool writes_fail = false) {
+            const std::optional<std::string>& content, const std::string& today,
+            bool writes_fail = false) {
   const WebExecDone done = RunExec(PlanWebExec(line, settings), content, today, writes_fail);
   EXPECT_EQ(done.answer.written->size(), done.written.size()) << line;
   return {done.answer.exit_code, done.answer.box, done.written};
@@ -99,9 +99,8 @@ TEST(PlanWebExec, RefusesListNamesLeavingTheFolder) {
 }
 
 TEST(RunExec, EntersAResultIntoTheHandedInList) {
-  const Ran fresh =
-      RunLine("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen M\xC3\xBCller\t420", kQuiz,
-              std::nullopt, kToday);
+  const Ran fresh = RunLine("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen M\xC3\xBCller\t420",
+                            kQuiz, std::nullopt, kToday);
   EXPECT_EQ(fresh.exit_code, 0);
   ASSERT_EQ(fresh.written.size(), 1u);
   const std::string& list = fresh.written.at("/spiele/quiz/l.txt");

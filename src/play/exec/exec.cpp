@@ -28,8 +28,7 @@ std::string HelperNameHint(const std::string& program) {
          ShellWord(program) + " starten.";
 }
 
-PlayExecAnswer RunExec(const ExecPlan& plan, const PlayExecSettings& settings,
-                       Platform& system) {
+PlayExecAnswer RunExec(const ExecPlan& plan, const PlayExecSettings& settings, Platform& system) {
   PlayExecAnswer answer;
   answer.notice = plan.notice;
   if (answer.notice) {
@@ -48,8 +47,7 @@ PlayExecAnswer RunExec(const ExecPlan& plan, const PlayExecSettings& settings,
   return answer;
 }
 
-PlayExecAnswer RunExec(std::string_view line, const PlayExecSettings& settings,
-                       Platform& system) {
+PlayExecAnswer RunExec(std::string_view line, const PlayExecSettings& settings, Platform& system) {
   return RunExec(PlanExec(line, settings), settings, system);
 }
 
