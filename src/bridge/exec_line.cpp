@@ -62,10 +62,10 @@ ProgramKind ClassifyProgram(std::string_view program,
 }
 
 std::optional<std::string> NotStartedNotice(const std::vector<std::string>& parts,
-                                            const std::vector<std::string>& helper_names) {
+                                            ProgramKind kind) {
   if (parts.empty()) return "Der Film hat kein Programm zum Starten angegeben.";
   const std::string program = ValidUtf8(ProgramFileName(parts[0]));
-  switch (ClassifyProgram(parts[0], helper_names)) {
+  switch (kind) {
     case ProgramKind::kBatch:
       return "Batch-Dateien (\xE2\x80\x9E" + program +
              "\xE2\x80\x9C) werden im Browser nicht ausgef\xC3\xBChrt.";
@@ -76,6 +76,14 @@ std::optional<std::string> NotStartedNotice(const std::vector<std::string>& part
       break;
   }
   return std::nullopt;
+}
+
+ExecPlan PlanExec(std::string_view line, const ExecSettings& settings) {
+  ExecPlan plan;
+  plan.args = SplitExecLine(line);
+  if (!plan.args.empty()) plan.program = ClassifyProgram(plan.args[0], settings.helper_names);
+  plan.notice = NotStartedNotice(plan.args, plan.program);
+  return plan;
 }
 
 }  // namespace swf

@@ -64,5 +64,42 @@ TEST(ClassifyProgram, HelperByFileNameIgnoringCaseBatchFilesAndOthers) {
   EXPECT_EQ(ProgramFileName("C:\\a/b\\quiz.exe"), "quiz.exe");
 }
 
+// The line is split and its program classified once; the notice follows from that kind.
+TEST(PlanExec, SplitsOnceClassifiesOnceAndSaysWhyNoHelperRuns) {
+  ExecSettings settings;
+  settings.helper_names = {"HSTOOL"};
+  const struct {
+    std::string line;
+    Parts args;
+    ProgramKind program;
+    std::optional<std::string> notice;
+  } cases[] = {
+      {"swfhelper.exe\ths_reset\t/l.txt",
+       {"swfhelper.exe", "hs_reset", "/l.txt"},
+       ProgramKind::kHelper,
+       std::nullopt},
+      {"C:\\Quiz\\hstool.exe config a 1",
+       {"C:\\Quiz\\hstool.exe", "config", "a", "1"},
+       ProgramKind::kHelper,
+       std::nullopt},
+      {"notepad.exe liste.txt",
+       {"notepad.exe", "liste.txt"},
+       ProgramKind::kOther,
+       "Das Programm \xE2\x80\x9Enotepad.exe\xE2\x80\x9C wird im Browser nicht gestartet."},
+      {"C:\\quiz\\START.BAT\tx",
+       {"C:\\quiz\\START.BAT", "x"},
+       ProgramKind::kBatch,
+       "Batch-Dateien (\xE2\x80\x9ESTART.BAT\xE2\x80\x9C) werden im Browser nicht "
+       "ausgef\xC3\xBChrt."},
+      {"  ", {}, ProgramKind::kOther, "Der Film hat kein Programm zum Starten angegeben."},
+  };
+  for (const auto& c : cases) {
+    const ExecPlan plan = PlanExec(c.line, settings);
+    EXPECT_EQ(plan.args, c.args) << c.line;
+    EXPECT_EQ(plan.program, c.program) << c.line;
+    EXPECT_EQ(plan.notice, c.notice) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace swf

@@ -31,4 +31,10 @@ bool ListNameAllowed(std::string_view name) {
   return !IsSideFileName(last);
 }
 
+bool ListNameServable(std::string_view name) {
+  if (!ListNameAllowed(name)) return false;
+  const std::string native = WithSlashes(name);
+  return native.find("/./") == std::string::npos && !native.ends_with("/.");
+}
+
 }  // namespace swf

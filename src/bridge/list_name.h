@@ -14,4 +14,8 @@ std::string WithSlashes(std::string_view name);
 // all (such a name lands beside the folder, "<folder><name>").
 bool ListNameAllowed(std::string_view name);
 
+// True when a page can also serve the list name by its URL: ListNameAllowed, and no "." folder,
+// which a URL would drop.
+bool ListNameServable(std::string_view name);
+
 }  // namespace swf

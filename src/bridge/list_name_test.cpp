@@ -32,5 +32,19 @@ TEST(ListNameAllowed, OnlyNamesThatStayInTheFolderOrBesideIt) {
   for (const auto& c : cases) EXPECT_EQ(ListNameAllowed(c.name), c.allowed) << c.name;
 }
 
+TEST(ListNameServable, TheHelpersRuleWithoutWhatAUrlWouldDrop) {
+  const struct {
+    std::string name;
+    bool servable;
+  } cases[] = {
+      {"\\highscore.txt", true}, {"/daten/liste.txt", true},
+      {"highscore.txt", true},   {"config.dat", true},
+      {"\\.\\liste.txt", false},  // allowed to the helper, but a URL drops "/."
+      {"/daten/.", false},       {"/daten/./x.txt", false},
+      {"/../x.txt", false},      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListNameServable(c.name), c.servable) << c.name;
+}
+
 }  // namespace
 }  // namespace swf

@@ -17,6 +17,12 @@ const char* Failure::what() const noexcept { return what_.c_str(); }
 
 Failure Failure::File(int code) { return Failure(code, FileErrorMessage(code), "", ""); }
 
+Failure Failure::Refused(Refusal why) {
+  Failure failure = why == Refusal::kBadName ? BadName() : AccessDenied();
+  failure.refusal_ = why;
+  return failure;
+}
+
 Failure Failure::NotAnInteger(std::string text, TextOrigin origin) {
   return Failure(0, "'", std::move(text), "' ist kein gültiger Integerwert", origin);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace swf {
@@ -22,6 +23,14 @@ class Failure : public std::exception {
   static Failure BadName() { return File(3); }
   static Failure AccessDenied() { return File(5); }
   static Failure DiskFull() { return File(101); }
+  static Failure NotFound() { return File(2); }
+  // What a bridge to a movie refuses by its own rule, not because the system failed. The helper
+  // shows such a refusal as it shows the system's failure with the same message.
+  enum class Refusal {
+    kBadName,       // a name that leaves the movie's places: "Ungültiger Dateiname"
+    kAccessDenied,  // a name or file the helper never writes: "Dateizugriff verweigert"
+  };
+  static Failure Refused(Refusal why);
   // `text` (from `origin`) is not an integer.
   static Failure NotAnInteger(std::string text, TextOrigin origin = TextOrigin::kFile);
   // Another run kept the file locked for longer than we wait.
@@ -34,6 +43,8 @@ class Failure : public std::exception {
   const std::string& subject() const { return subject_; }
   const std::string& after() const { return after_; }
   TextOrigin subject_origin() const { return subject_origin_; }
+  // Set for a Refused failure.
+  std::optional<Refusal> refusal() const { return refusal_; }
 
   // The whole message, without a trailing full stop added.
   std::string Message() const { return before_ + subject_ + after_; }
@@ -48,6 +59,7 @@ class Failure : public std::exception {
   std::string subject_;
   std::string after_;
   TextOrigin subject_origin_;
+  std::optional<Refusal> refusal_;
   std::string what_;
 };
 

@@ -35,6 +35,20 @@ TEST(Failure, OutOfMemoryIsCodeEight) {
   EXPECT_EQ(WithFullStop(Failure::OutOfMemory().Message()), "Zu wenig Arbeitsspeicher.");
 }
 
+// A bridge's refusal reads as the system's failure of the same meaning, and is known as one.
+TEST(Failure, ARefusalHasTheSystemsMessageAndSaysSo) {
+  const Failure bad_name = Failure::Refused(Failure::Refusal::kBadName);
+  const Failure denied = Failure::Refused(Failure::Refusal::kAccessDenied);
+  EXPECT_EQ(bad_name.Message(), Failure::BadName().Message());
+  EXPECT_EQ(bad_name.code(), Failure::BadName().code());
+  EXPECT_EQ(denied.Message(), Failure::AccessDenied().Message());
+  EXPECT_EQ(denied.code(), Failure::AccessDenied().code());
+  EXPECT_EQ(bad_name.refusal(), Failure::Refusal::kBadName);
+  EXPECT_EQ(denied.refusal(), Failure::Refusal::kAccessDenied);
+  EXPECT_EQ(Failure::AccessDenied().refusal(), std::nullopt);
+  EXPECT_EQ(Failure::NotFound().code(), 2);
+}
+
 TEST(WithFullStop, AddsOneWhenTheLastByteSortsAfterAFullStop) {
   const struct {
     std::string in, out;

@@ -66,6 +66,11 @@ const std::string& CommandRun::Arg(size_t i) const {
   return i < args.size() ? args[i] : kEmpty;
 }
 
+std::string CommandFileName(const Command& command, const std::vector<std::string>& args) {
+  if (command.file == FileKind::kSettings) return std::string(kSettingsFileName);
+  return args.size() > 2 ? args[2] : std::string();
+}
+
 std::span<const Command> CommandTable() { return kCommands; }
 
 const Command* FindCommand(std::string_view word) {

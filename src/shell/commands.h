@@ -31,6 +31,13 @@ struct Command {
   std::string_view meaning;    // the help's one-line description
 };
 
+// The name of the settings file, in the current directory's parent beside it.
+inline constexpr std::string_view kSettingsFileName = "config.dat";
+
+// The name of the file `command` works on when run with `args`, as the caller gave it: argument
+// 2 for a list command (empty when it is missing), kSettingsFileName for a setting.
+std::string CommandFileName(const Command& command, const std::vector<std::string>& args);
+
 // The command words in the order they are compared, with their help rows.
 std::span<const Command> CommandTable();
 

@@ -11,6 +11,25 @@
 
 namespace swf {
 
+CommandFile FileOfCommand(Platform& platform, const Command& command,
+                          const std::vector<std::string>& args, const std::string& folder) {
+  CommandFile file{CommandFileName(command, args), ""};
+  file.path = BuildListPath(folder, command.file == Command::FileKind::kSettings
+                                        ? file.name
+                                        : platform.NativeFileName(file.name));
+  return file;
+}
+
+std::optional<CommandFile> FileOfRun(Platform& platform, const std::vector<std::string>& args,
+                                     const std::string& folder) {
+  const Command* command = args.size() > 1 ? FindCommand(args[1]) : nullptr;
+  const bool argument2_missing = args.size() <= 2 || args[2].empty();
+  if (command == nullptr || (command->needs_argument2 && argument2_missing)) {
+    return std::nullopt;
+  }
+  return FileOfCommand(platform, *command, args, folder);
+}
+
 int TForm1::FormCreate() {
   Width = 0;
   Height = 0;
@@ -66,10 +85,7 @@ int TForm1::RunCommand(const std::vector<std::string>& args, const std::string& 
   DataDir = platform_.CurrentDirectory();
   Label5 = DataDir;
 
-  const std::string name = command->file == Command::FileKind::kSettings
-                               ? std::string("config.dat")
-                               : platform_.NativeFileName(ListFileName);
-  CommandRun run{platform_, args, BuildListPath(DataDir, name), Label5};
+  CommandRun run{platform_, args, FileOfCommand(platform_, *command, args, DataDir).path, Label5};
   const auto lock = platform_.LockFile(run.path);
   command->run(run);
   return kExitOk;

@@ -1,10 +1,30 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "shell/commands.h"
 
 namespace swf {
+
+// The file one run works on.
+struct CommandFile {
+  std::string name;  // as the caller gave it (CommandFileName)
+  std::string path;  // the folder joined with the name in the platform's form (NativeFileName)
+};
+
+// The file `command`, run with `args` in `folder`, works on. RunCommand locks and works on
+// exactly this path.
+CommandFile FileOfCommand(Platform& platform, const Command& command,
+                          const std::vector<std::string>& args, const std::string& folder);
+
+// For a caller that must know the file before the run (a bridge that hands it in): the file a run
+// of `args` in `folder` would work on, or nullopt when it works on none (no command word, the
+// about text or help, argument 2 missing where the command needs it).
+std::optional<CommandFile> FileOfRun(Platform& platform, const std::vector<std::string>& args,
+                                     const std::string& folder);
 
 // Exit statuses of a run.
 constexpr int kExitOk = 0;              // the command ran, or nothing was asked

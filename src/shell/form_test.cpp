@@ -59,6 +59,41 @@ TEST_F(FormTest, ConfigWritesBesideTheDirectoryName) {
   EXPECT_EQ(platform_.files.at("C:\\Games\\Quizconfig.dat"), "&sound=1");
 }
 
+// A bridge asks before the run which file it works on: the same file the run then writes.
+TEST_F(FormTest, FileOfRunIsTheFileTheRunWorksOn) {
+  const std::string folder = "C:\\Games\\Quiz";
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> name, path;
+  } cases[] = {
+      {{"hs_eintrag", "\\s.txt", "Anna", "5"}, "\\s.txt", "C:\\Games\\Quiz\\s.txt"},
+      {{"hs2_reset", "t.txt"}, "t.txt", "C:\\Games\\Quizt.txt"},
+      {{"config", "sound", "1"}, "config.dat", "C:\\Games\\Quizconfig.dat"},
+      {{"hs_reset"}, "", folder},  // no list name: the folder itself, which fails
+      {{"hs_eintrag"}, {}, {}},    // runs nothing without argument 2
+      {{"config"}, {}, {}},
+      {{"HS_RESET", "\\s.txt"}, {}, {}},  // no command word
+      {{}, {}, {}},                       // the about text
+      {{"--help"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"swfhelper.exe"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::optional<CommandFile> file = FileOfRun(platform_, args, folder);
+    const std::string shown = args.size() > 1 ? args[1] : "";
+    ASSERT_EQ(file.has_value(), c.path.has_value()) << shown;
+    if (!file) continue;
+    EXPECT_EQ(file->name, *c.name) << shown;
+    EXPECT_EQ(file->path, *c.path) << shown;
+    platform_.files.clear();
+    platform_.args = args;
+    TForm1 form(platform_);
+    form.FormCreate();
+    ASSERT_EQ(platform_.files.size(), 1u) << shown;
+    EXPECT_EQ(platform_.files.begin()->first, *c.path) << shown;
+  }
+}
+
 TEST_F(FormTest, DispatchByExactCommandWord) {
   const struct {
     std::vector<std::string> args;

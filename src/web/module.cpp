@@ -1,33 +1,27 @@
-// The functions swfhelper-web.js calls in the WebAssembly module. Texts go in as UTF-8 with a
-// final zero byte; answers come back as JSON, file contents as bytes at swfweb_output().
-#include <emscripten/emscripten.h>
+// The functions swfhelper-web.js calls in the WebAssembly module (embind). An exec goes in as the
+// page's object and comes out as the bridges' one answer (ExecAnswerJson), parsed; file contents
+// go in and out as Uint8Array.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
 
-#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
-#include "web/json_text.h"
 #include "web/web_exec.h"
 
 namespace {
 
-std::string answer;
-std::string output;
+using emscripten::val;
 
-swf::web::ExecSettings Settings(const char* folder, const char* helper_names, int windows_1252) {
-  swf::web::ExecSettings settings;
-  settings.folder = folder;
-  settings.windows_1252 = windows_1252 != 0;
-  std::string names = helper_names;
-  size_t begin = 0;
-  while (begin < names.size()) {
-    size_t end = names.find('\n', begin);
-    if (end == std::string::npos) end = names.size();
-    if (end > begin) settings.helper_names.push_back(names.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return settings;
+std::optional<std::string> BytesOrNothing(const val& bytes) {
+  if (bytes.isNull() || bytes.isUndefined()) return std::nullopt;
+  return bytes.as<std::string>();
+}
+
+val Parsed(const swf::ExecAnswer& answer) {
+  return val::global("JSON").call<val>("parse", swf::ExecAnswerJson(answer));
 }
 
 // Today in the helper's German short form, dd.mm.yyyy, in the visitor's time zone.
@@ -40,60 +34,71 @@ std::string Today() {
   return text;
 }
 
-}  // namespace
-
-extern "C" {
-
-// {"run":true,"file":"/quiz/highscore.txt"} or {"run":false,"box":...,"notice":...}.
-EMSCRIPTEN_KEEPALIVE const char* swfweb_plan(const char* line, const char* folder,
-                                             const char* helper_names, int windows_1252) {
-  const swf::web::ExecPlan plan =
-      swf::web::PlanExec(line, Settings(folder, helper_names, windows_1252));
-  answer = std::string("{\"run\":") + (plan.run ? "true" : "false") +
-           ",\"file\":" + swf::web::JsonString(plan.file) +
-           ",\"box\":" + swf::web::JsonBox(plan.box) +
-           ",\"notice\":" + (plan.notice ? swf::web::JsonString(*plan.notice) : "null") + "}";
-  return answer.c_str();
+// The exec the page hands back to runExec: its parts, not its line, so the line is read once.
+val PlanObject(const swf::web::WebExec& exec) {
+  val plan = val::object();
+  plan.set("args", val::array(exec.plan.args));
+  plan.set("folder", exec.folder);
+  plan.set("windows1252", exec.windows_1252);
+  plan.set("file", exec.file ? val(*exec.file) : val::null());
+  return plan;
 }
 
-// Runs the helper. `content` is the planned file's content (`size` bytes), or missing when
-// `size` is negative; `writes_fail` when the storage refused this command's write (the helper
-// then fails as on a full disk). Answers {"exit":0,"box":...,"written":["/quiz/highscore.txt"]};
-// the written file's new content is at swfweb_output().
-EMSCRIPTEN_KEEPALIVE const char* swfweb_run(const char* line, const char* folder,
-                                            const char* helper_names, int windows_1252,
-                                            const char* content, int size, int writes_fail) {
-  std::optional<std::string> file;
-  if (size >= 0) file = std::string(content, static_cast<size_t>(size));
-  const swf::web::ExecResult result = swf::web::RunExec(
-      line, Settings(folder, helper_names, windows_1252), file, Today(), writes_fail != 0);
-  std::string written = "[";
-  output.clear();
-  for (const auto& [path, bytes] : result.written) {
-    if (written.size() > 1) written += ",";
-    written += swf::web::JsonString(path);
-    output = bytes;  // a command writes one file
-  }
-  answer = "{\"exit\":" + std::to_string(result.exit_code) +
-           ",\"box\":" + swf::web::JsonBox(result.box) + ",\"written\":" + written + "]}";
-  return answer.c_str();
+swf::web::WebExec ExecOf(const val& plan) {
+  swf::web::WebExec exec;
+  exec.plan.args = emscripten::vecFromJSArray<std::string>(plan["args"]);
+  exec.plan.program = swf::ProgramKind::kHelper;
+  exec.folder = plan["folder"].as<std::string>();
+  exec.windows_1252 = plan["windows1252"].as<bool>();
+  if (const val file = plan["file"]; !file.isNull()) exec.file = file.as<std::string>();
+  return exec;
+}
+
+// {line, folder, helperNames, windows1252} -> the answer before the run (PlanAnswer), with
+// "plan" for runExec when the helper runs.
+val PlanExec(const val& request) {
+  swf::web::WebExecSettings settings;
+  settings.folder = request["folder"].as<std::string>();
+  settings.helper_names = emscripten::vecFromJSArray<std::string>(request["helperNames"]);
+  settings.windows_1252 = request["windows1252"].as<bool>();
+  const swf::web::WebExec exec = swf::web::PlanWebExec(request["line"].as<std::string>(), settings);
+  val answer = Parsed(swf::web::PlanAnswer(exec));
+  if (swf::web::Runs(exec)) answer.set("plan", PlanObject(exec));
+  return answer;
+}
+
+// Runs a planned exec with its file's content (null: there is none); `writesFail` when the
+// storage refused this command's write. The answer's "bytes" hold the written file's content.
+val RunExec(const val& plan, const val& content, bool writes_fail) {
+  const swf::web::WebExecDone done =
+      swf::web::RunExec(ExecOf(plan), BytesOrNothing(content), Today(), writes_fail);
+  val answer = Parsed(done.answer);
+  std::string bytes;
+  for (const auto& [key, written] : done.written) bytes = written;  // a command writes one file
+  answer.set("bytes", val(emscripten::typed_memory_view(
+                              bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data())))
+                          .call<val>("slice"));
+  return answer;
 }
 
 // Why a backup's file is not restored: the helper's German message ("Ungültiger Dateiname.",
-// "Dateizugriff verweigert."), or "" when it may be. `content` (`size` bytes) is what the backup
-// brings, `existing` (`existing_size` bytes, missing when negative) what is there now.
-EMSCRIPTEN_KEEPALIVE const char* swfweb_restore_refusal(const char* folder, const char* path,
-                                                        const char* content, int size,
-                                                        const char* existing, int existing_size) {
-  std::optional<std::string_view> now;
-  if (existing_size >= 0) now = std::string_view(existing, static_cast<size_t>(existing_size));
-  const std::optional<swf::Failure> refusal = swf::web::RestoreRefusal(
-      folder, path, std::string_view(content, static_cast<size_t>(size)), now);
-  answer = refusal ? swf::WithFullStop(refusal->Message()) : std::string();
-  return answer.c_str();
+// "Dateizugriff verweigert."), or "" when it may be. `content` is what the backup brings,
+// `existing` (null: nothing) what is there now.
+std::string RestoreRefusal(const std::string& folder, const std::string& path, const val& content,
+                           const val& existing) {
+  const std::optional<std::string> bytes = BytesOrNothing(content);
+  const std::optional<std::string> now = BytesOrNothing(existing);
+  std::optional<std::string_view> now_view;
+  if (now) now_view = *now;
+  const std::optional<swf::Failure> refusal =
+      swf::web::RestoreRefusal(folder, path, bytes.value_or(std::string()), now_view);
+  return refusal ? swf::WithFullStop(refusal->Message()) : std::string();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* swfweb_output() { return output.data(); }
-EMSCRIPTEN_KEEPALIVE int swfweb_output_size() { return static_cast<int>(output.size()); }
+}  // namespace
 
-}  // extern "C"
+EMSCRIPTEN_BINDINGS(swfhelper_web) {
+  emscripten::function("planExec", &PlanExec);
+  emscripten::function("runExec", &RunExec);
+  emscripten::function("restoreRefusal", &RestoreRefusal);
+}

@@ -208,70 +208,22 @@
       return { ready, showSetupProblem };
     }
 
-    // The module's functions, with the texts and bytes they take copied into its memory.
+    // The module's functions (embind: objects, strings and Uint8Arrays in and out).
     function coreCalls(settings) {
       let corePromise = null;
       const core = () => (corePromise ??= makeCore());
 
-      function withText(module, text, use) {
-        const size = module.lengthBytesUTF8(text) + 1;
-        const at = module._malloc(size);
-        try {
-          module.stringToUTF8(text, at, size);
-          return use(at);
-        } finally {
-          module._free(at);
-        }
-      }
-
-      function callCore(module, name, line, movie, ...rest) {
-        return withText(module, line, (lineAt) =>
-          withText(module, movie.folder, (folderAt) =>
-            withText(module, settings.helperNames.join("\n"), (namesAt) =>
-              JSON.parse(module.UTF8ToString(module[name](lineAt, folderAt, namesAt, movie.windows1252 ? 1 : 0, ...rest))),
-            ),
-          ),
-        );
-      }
-
-      // `writesFail`: the storage refused the command's write; the helper then fails as on a full disk.
-      function runCore(module, line, movie, content, writesFail = false) {
-        const size = content ? content.length : -1;
-        const at = module._malloc(Math.max(size, 1));
-        try {
-          if (content) module.HEAPU8.set(content, at);
-          const answer = callCore(module, "_swfweb_run", line, movie, at, size, writesFail ? 1 : 0);
-          const out = module._swfweb_output();
-          answer.bytes = module.HEAPU8.slice(out, out + module._swfweb_output_size());
-          return answer;
-        } finally {
-          module._free(at);
-        }
+      // The request for one exec line of `movie`, as the module's planExec reads it.
+      function execRequest(line, movie) {
+        return { line, folder: movie.folder, helperNames: settings.helperNames, windows1252: movie.windows1252 };
       }
 
       // Why a backup's file is not restored (the helper's message), or "" when it may be.
       function restoreRefusal(module, folder, path, bytes, existing) {
-        const withBytes = (data, use) => {
-          const at = module._malloc(Math.max(data ? data.length : 0, 1));
-          try {
-            if (data) module.HEAPU8.set(data, at);
-            return use(at, data ? data.length : -1);
-          } finally {
-            module._free(at);
-          }
-        };
-        return withText(module, folder, (folderAt) =>
-          withText(module, path, (pathAt) =>
-            withBytes(bytes, (bytesAt, size) =>
-              withBytes(existing, (existingAt, existingSize) =>
-                module.UTF8ToString(module._swfweb_restore_refusal(folderAt, pathAt, bytesAt, size, existingAt, existingSize)),
-              ),
-            ),
-          ),
-        );
+        return module.restoreRefusal(folder, path, bytes, existing ?? null);
       }
 
-      return { core, callCore, runCore, restoreRefusal };
+      return { core, execRequest, restoreRefusal };
     }
 
     function decodedPath(pathname) {
@@ -320,7 +272,7 @@
 
     // An exec line of a movie, carried out by the module on the stored file under its lock.
     function execRunner({ settings, record, calls, storage, siteCopy, askToKeepData, boxes, worker }) {
-      const { core, callCore, runCore } = calls;
+      const { core, execRequest } = calls;
       const { readStored, writeStored, withFileLock } = storage;
       const { showBox, showNotice } = boxes;
       const workerReady = worker.ready;
@@ -330,26 +282,25 @@
       async function runExec(player, line) {
         const movie = movieOf(player);
         const module = await core();
-        const plan = callCore(module, "_swfweb_plan", line, movie);
-        if (plan.notice) {
-          record("exec", { line, notice: plan.notice });
-          showNotice(player, plan.notice);
+        const planned = module.planExec(execRequest(line, movie));
+        if (planned.notice) {
+          record("exec", { line, notice: planned.notice });
+          showNotice(player, planned.notice);
           return;
         }
-        if (!plan.run) {
-          record("exec", { line, box: plan.box });
-          if (plan.box) showBox(player, plan.box);
+        if (!planned.plan) {
+          record("exec", { line, box: planned.box });
+          if (planned.box) showBox(player, planned.box);
           return;
         }
         await workerReady;
         showSetupProblem(player, movie);
-        // A movie at the site's top has the folder "": its config.dat is "/config.dat" by URL.
-        const key = plan.file && !plan.file.startsWith("/") ? `/${plan.file}` : plan.file;
+        const key = planned.file;
         const run = async () => {
           let content = key ? await readStored(key) : null;
           if (key && !content) content = await siteCopy(key);
           const started = performance.now();
-          let answer = runCore(module, line, movie, content);
+          let answer = module.runExec(planned.plan, content ?? null, false);
           answer.coreMs = Math.round((performance.now() - started) * 100) / 100;
           if (answer.written.length > 0) {
             try {
@@ -359,7 +310,7 @@
               // The storage is full (or a private window's, or the write was cut off): the old file
               // stays as it was, and the helper shows what it shows on a full disk.
               record("storage", { file: key, error: String(error?.name ?? error) });
-              answer = runCore(module, line, movie, content, true);
+              answer = module.runExec(planned.plan, content ?? null, true);
             }
           }
           return answer;
@@ -369,7 +320,8 @@
           line,
           folder: movie.folder,
           file: key,
-          exit: answer.exit,
+          ran: answer.ran,
+          exitCode: answer.exitCode,
           box: answer.box,
           written: answer.written,
           coreMs: answer.coreMs,

@@ -1,74 +1,58 @@
 #include "web/web_exec.h"
 
 #include "bridge/code_page.h"
-#include "bridge/exec_line.h"
 #include "bridge/list_name.h"
 #include "bridge/write_rule.h"
-#include "platform/side_file_names.h"
 #include "shell/app_title.h"
-#include "shell/commands.h"
 #include "shell/form.h"
-#include "vartext/var_line.h"
+#include "web/web_platform.h"
 
 namespace swf::web {
 
-namespace {
-
-// A list name the page can also serve by its URL: the helper's rule, and no "." folder, which a
-// URL would drop.
-bool ListNameServable(std::string_view name) {
-  if (!ListNameAllowed(name)) return false;
-  const std::string native = WithSlashes(name);
-  return native.find("/./") == std::string::npos && !native.ends_with("/.");
+WebExec PlanWebExec(std::string_view line, const WebExecSettings& settings) {
+  WebExec exec{PlanExec(line, settings), settings.folder, settings.windows_1252, {}, {}};
+  if (exec.plan.notice) return exec;
+  WebPlatform form_platform(exec.plan.args, exec.folder, exec.windows_1252, "");
+  const std::optional<CommandFile> file = FileOfRun(form_platform, exec.plan.args, exec.folder);
+  if (!file) return exec;
+  // A name the page could not serve by its URL is refused before anything is read; a missing
+  // list name makes the command work on the folder, which the run refuses.
+  if (!file->name.empty() && !ListNameServable(file->name)) {
+    exec.box = Box{"error", ValidUtf8(ApplicationTitle(exec.plan.args[0])),
+                   WithFullStop(Failure::Refused(Failure::Refusal::kBadName).Message())};
+    return exec;
+  }
+  // Not even read when the run refuses it (WebPlatform::LockFile), whatever the site has there.
+  if (!file->name.empty() && WritableName(file->path)) exec.file = StoreKey(file->path);
+  return exec;
 }
 
-}  // namespace
-
-ExecPlan PlanExec(const std::string& line, const ExecSettings& settings) {
-  ExecPlan plan;
-  const std::vector<std::string> parts = SplitExecLine(line);
-  plan.notice = NotStartedNotice(parts, settings.helper_names);
-  if (plan.notice) return plan;
-  const Command* command = parts.size() >= 2 ? FindCommand(parts[1]) : nullptr;
-  if (command != nullptr && parts.size() >= 3 && command->file == Command::FileKind::kList &&
-      !ListNameServable(parts[2])) {
-    plan.box = Box{"error", ValidUtf8(ApplicationTitle(parts[0])),
-                   WithFullStop(Failure::File(3).Message())};
-    return plan;
-  }
-  plan.run = true;
-  if (command != nullptr && parts.size() >= 3) {
-    std::string name = "config.dat";
-    if (command->file == Command::FileKind::kList) {
-      name = parts[2];
-      for (char& c : name) {
-        if (c == '\\') c = '/';
-      }
-    }
-    plan.file = BuildListPath(settings.folder, name);
-    // Not even read: the run refuses it (WebPlatform::LockFile), whatever the site has there.
-    if (!WritableName(plan.file)) plan.file.clear();
-  }
-  return plan;
+ExecAnswer PlanAnswer(const WebExec& exec) {
+  ExecAnswer answer;
+  answer.notice = exec.plan.notice;
+  answer.box = exec.box;
+  if (Runs(exec)) answer.file = exec.file;
+  return answer;
 }
 
-ExecResult RunExec(const std::string& line, const ExecSettings& settings,
-                   const std::optional<std::string>& file_content, const std::string& today,
-                   bool writes_fail) {
-  ExecResult result;
-  const ExecPlan plan = PlanExec(line, settings);
-  if (!plan.run) {
-    result.box = plan.box;
-    return result;
+WebExecDone RunExec(const WebExec& exec, const std::optional<std::string>& file_content,
+                    const std::string& today, bool writes_fail) {
+  WebExecDone done;
+  if (!Runs(exec)) {
+    done.answer = PlanAnswer(exec);
+    return done;
   }
-  WebPlatform platform(SplitExecLine(line), settings.folder, settings.windows_1252, today,
-                       writes_fail);
-  if (!plan.file.empty()) platform.PutFile(plan.file, file_content);
+  WebPlatform platform(exec.plan.args, exec.folder, exec.windows_1252, today, writes_fail);
+  if (exec.file) platform.PutFile(*exec.file, file_content);
   TForm1 form(platform);
-  result.exit_code = form.FormCreate();
-  result.box = platform.box();
-  result.written = platform.written();
-  return result;
+  done.answer.ran = true;
+  done.answer.exit_code = form.FormCreate();
+  done.answer.box = platform.box();
+  done.answer.file = exec.file;
+  done.written = platform.written();
+  done.answer.written.emplace();
+  for (const auto& [key, bytes] : done.written) done.answer.written->push_back(key);
+  return done;
 }
 
 namespace {
@@ -93,13 +77,17 @@ std::optional<Failure> RestoreRefusal(std::string_view folder, std::string_view 
                                       std::optional<std::string_view> existing) {
   if (!IsMovieFolder(folder) || path.substr(0, folder.size()) != folder ||
       path.find('\\') != std::string_view::npos) {
-    return Failure::BadName();
+    return Failure::Refused(Failure::Refusal::kBadName);
   }
   // What follows the folder must be a list name an exec could give there: "/liste.txt",
   // "/daten/liste.txt", or beside the folder "config.dat".
   const std::string_view name = path.substr(folder.size());
-  if (!ListNameServable(name) || (folder.empty() && name[0] != '/')) return Failure::BadName();
-  if (!MayWrite(path, content) || !MayWrite(path, existing)) return Failure::AccessDenied();
+  if (!ListNameServable(name) || (folder.empty() && name[0] != '/')) {
+    return Failure::Refused(Failure::Refusal::kBadName);
+  }
+  if (!MayWrite(path, content) || !MayWrite(path, existing)) {
+    return Failure::Refused(Failure::Refusal::kAccessDenied);
+  }
   return std::nullopt;
 }
 

@@ -2,15 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include "web/json_text.h"
+#include <map>
 
 namespace swf::web {
 namespace {
 
-const ExecSettings kQuiz{"/spiele/quiz", {"HSTOOL"}, false};
+WebExecSettings Settings(std::string folder, std::vector<std::string> helper_names,
+                         bool windows_1252) {
+  WebExecSettings settings;
+  settings.folder = std::move(folder);
+  settings.helper_names = std::move(helper_names);
+  settings.windows_1252 = windows_1252;
+  return settings;
+}
+
+// What the page learns before the run, and what the run did.
+struct Planned {
+  bool run;
+  std::string file;  // "" for none
+  std::optional<Box> box;
+  std::optional<std::string> notice;
+};
+
+Planned PlanLine(const std::string& line, const WebExecSettings& settings) {
+  const WebExec exec = PlanWebExec(line, settings);
+  const ExecAnswer answer = PlanAnswer(exec);
+  return {Runs(exec), exec.file.value_or(""), answer.box, answer.notice};
+}
+
+struct Ran {
+  std::optional<int> exit_code;
+  std::optional<Box> box;
+  std::map<std::string, std::string> written;
+};
+
+Ran RunLine(const std::string& line, const WebExecSettings& settings,
+            const std::optional<std::string>& content, const std::string& today,
+            bool writes_fail = false) {
+  const WebExecDone done = RunExec(PlanWebExec(line, settings), content, today, writes_fail);
+  EXPECT_EQ(done.answer.written->size(), done.written.size()) << line;
+  return {done.answer.exit_code, done.answer.box, done.written};
+}
+
+const WebExecSettings kQuiz = Settings("/spiele/quiz", {"HSTOOL"}, false);
 const std::string kToday = "16.12.2026";
 
-TEST(PlanExec, NamesTheFileByTheHelpersPathRule) {
+TEST(PlanWebExec, NamesTheFileByTheHelpersPathRule) {
   struct Case {
     std::string line;
     std::string file;
@@ -23,27 +60,38 @@ TEST(PlanExec, NamesTheFileByTheHelpersPathRule) {
       {"swfhelper.exe hs_reset", ""},
   };
   for (const Case& c : cases) {
-    const ExecPlan plan = PlanExec(c.line, kQuiz);
+    const Planned plan = PlanLine(c.line, kQuiz);
     EXPECT_TRUE(plan.run) << c.line;
     EXPECT_EQ(plan.file, c.file) << c.line;
   }
 }
 
-TEST(PlanExec, RunsNoOtherProgram) {
-  const ExecPlan other = PlanExec("notepad.exe liste.txt", kQuiz);
+// At the site's top the folder is "", and the helper's path rule gives "config.dat": the page
+// stores it under its URL path.
+TEST(PlanWebExec, NamesTheFileAtTheSitesTopByItsUrlPath) {
+  const WebExecSettings top = Settings("", {}, false);
+  EXPECT_EQ(PlanLine("swfhelper config sound 1", top).file, "/config.dat");
+  EXPECT_EQ(PlanLine("swfhelper hs_reset \\liste.txt", top).file, "/liste.txt");
+  const Ran ran = RunLine("swfhelper config sound 1", top, std::nullopt, kToday);
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.written.count("/config.dat"), 1u);
+}
+
+TEST(PlanWebExec, RunsNoOtherProgram) {
+  const Planned other = PlanLine("notepad.exe liste.txt", kQuiz);
   EXPECT_FALSE(other.run);
   EXPECT_EQ(*other.notice,
             "Das Programm \xE2\x80\x9Enotepad.exe\xE2\x80\x9C wird im Browser nicht gestartet.");
-  const ExecPlan batch = PlanExec("C:\\quiz\\START.BAT\tx", kQuiz);
+  const Planned batch = PlanLine("C:\\quiz\\START.BAT\tx", kQuiz);
   EXPECT_FALSE(batch.run);
   EXPECT_NE(batch.notice->find("Batch-Dateien"), std::string::npos);
-  EXPECT_FALSE(PlanExec("  ", kQuiz).run);
+  EXPECT_FALSE(PlanLine("  ", kQuiz).run);
 }
 
-TEST(PlanExec, RefusesListNamesLeavingTheFolder) {
+TEST(PlanWebExec, RefusesListNamesLeavingTheFolder) {
   for (const char* name : {"/../liste.txt", "\\..\\..\\x.txt", "sub/x.txt", "/a/../../x",
                            "C:\\x.txt", "/.liste.txt.swfhelper-lock"}) {
-    const ExecPlan plan = PlanExec(std::string("swfhelper\ths_eintrag\t") + name + "\tA\t1", kQuiz);
+    const Planned plan = PlanLine(std::string("swfhelper\ths_eintrag\t") + name + "\tA\t1", kQuiz);
     EXPECT_FALSE(plan.run) << name;
     ASSERT_TRUE(plan.box) << name;
     EXPECT_EQ(plan.box->text, "Ungültiger Dateiname.") << name;
@@ -51,33 +99,32 @@ TEST(PlanExec, RefusesListNamesLeavingTheFolder) {
 }
 
 TEST(RunExec, EntersAResultIntoTheHandedInList) {
-  const ExecResult fresh =
-      RunExec("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen M\xC3\xBCller\t420", kQuiz,
-              std::nullopt, kToday);
+  const Ran fresh = RunLine("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen M\xC3\xBCller\t420",
+                            kQuiz, std::nullopt, kToday);
   EXPECT_EQ(fresh.exit_code, 0);
   ASSERT_EQ(fresh.written.size(), 1u);
   const std::string& list = fresh.written.at("/spiele/quiz/l.txt");
   EXPECT_TRUE(list.starts_with(
       "&n1=J\xC3\xBCrgen M\xC3\xBCller&p1=420&d1=16.12.2026\r\n&n2=&p2=0&d2=\r\n"));
 
-  const ExecResult second = RunExec("swfhelper hs_eintrag /l.txt Bert 500", kQuiz, list, kToday);
+  const Ran second = RunLine("swfhelper hs_eintrag /l.txt Bert 500", kQuiz, list, kToday);
   EXPECT_TRUE(
       second.written.at("/spiele/quiz/l.txt")
           .starts_with("&n1=Bert&p1=500&d1=16.12.2026\r\n&n2=J\xC3\xBCrgen M\xC3\xBCller&"));
 }
 
 TEST(RunExec, WritesWindows1252ForOldMovies) {
-  const ExecSettings old{"/q", {}, true};
-  const ExecResult result =
-      RunExec("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen\t1", old, std::nullopt, kToday);
+  const WebExecSettings old = Settings("/q", {}, true);
+  const Ran result =
+      RunLine("swfhelper\ths_eintrag\t/l.txt\tJ\xC3\xBCrgen\t1", old, std::nullopt, kToday);
   EXPECT_TRUE(result.written.at("/q/l.txt").starts_with("&n1=J\xFCrgen&p1=1&"));
 }
 
 TEST(RunExec, ReportsABadNumberInABoxAndWritesNothing) {
   const std::string list =
-      RunExec("swfhelper hs_eintrag /l.txt Bert 5", kQuiz, std::nullopt, kToday)
+      RunLine("swfhelper hs_eintrag /l.txt Bert 5", kQuiz, std::nullopt, kToday)
           .written.at("/spiele/quiz/l.txt");
-  const ExecResult result = RunExec("swfhelper hs_eintrag /l.txt Anna 1.5", kQuiz, list, kToday);
+  const Ran result = RunLine("swfhelper hs_eintrag /l.txt Anna 1.5", kQuiz, list, kToday);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.written.empty());
   ASSERT_TRUE(result.box);
@@ -86,11 +133,11 @@ TEST(RunExec, ReportsABadNumberInABoxAndWritesNothing) {
 }
 
 TEST(RunExec, ShowsTheAboutTextAndRefusesTheFolderAsAFile) {
-  const ExecResult about = RunExec("swfhelper.exe", kQuiz, std::nullopt, kToday);
+  const Ran about = RunLine("swfhelper.exe", kQuiz, std::nullopt, kToday);
   ASSERT_TRUE(about.box);
   EXPECT_EQ(about.box->icon, "info");
   EXPECT_FALSE(about.box->text.empty());
-  const ExecResult folder = RunExec("swfhelper hs_reset", kQuiz, std::nullopt, kToday);
+  const Ran folder = RunLine("swfhelper hs_reset", kQuiz, std::nullopt, kToday);
   EXPECT_EQ(folder.exit_code, 1);
   EXPECT_EQ(folder.box->text, "Dateizugriff verweigert.");
 }
@@ -98,10 +145,10 @@ TEST(RunExec, ShowsTheAboutTextAndRefusesTheFolderAsAFile) {
 // The bridges' write rule: a name or a content the helper never writes is refused through its
 // own failure path (its box, exit status 1), and nothing is written.
 TEST(RunExec, RefusesWhatTheHelperNeverWrites) {
-  const ExecSettings top{"", {}, false};
+  const WebExecSettings top = Settings("", {}, false);
   const struct {
     std::string line;
-    const ExecSettings& settings;
+    const WebExecSettings& settings;
     std::optional<std::string> content;  // stored, or the site's own file at that URL
   } cases[] = {
       {"swfhelper\ths_reset\t\\quiz.swf", kQuiz, std::nullopt},
@@ -116,9 +163,9 @@ TEST(RunExec, RefusesWhatTheHelperNeverWrites) {
       {"swfhelper\tconfig\tsound\t1", kQuiz, "<!doctype html>"},     // a page at <folder>config.dat
   };
   for (const auto& c : cases) {
-    const ExecPlan plan = PlanExec(c.line, c.settings);
+    const Planned plan = PlanLine(c.line, c.settings);
     EXPECT_TRUE(plan.run) << c.line;
-    const ExecResult result = RunExec(c.line, c.settings, c.content, kToday);
+    const Ran result = RunLine(c.line, c.settings, c.content, kToday);
     EXPECT_EQ(result.exit_code, 1) << c.line;
     ASSERT_TRUE(result.box) << c.line;
     EXPECT_EQ(result.box->icon, "error") << c.line;
@@ -127,16 +174,16 @@ TEST(RunExec, RefusesWhatTheHelperNeverWrites) {
     EXPECT_TRUE(result.written.empty()) << c.line;
   }
   // A name refused whatever is there: the page reads nothing for it (no lock, no site's copy).
-  EXPECT_EQ(PlanExec("swfhelper\ths_reset\t\\quiz.swf", kQuiz).file, "");
-  EXPECT_EQ(PlanExec("swfhelper\ths_reset\t\\bild.png", kQuiz).file, "/spiele/quiz/bild.png");
+  EXPECT_EQ(PlanLine("swfhelper\ths_reset\t\\quiz.swf", kQuiz).file, "");
+  EXPECT_EQ(PlanLine("swfhelper\ths_reset\t\\bild.png", kQuiz).file, "/spiele/quiz/bild.png");
   // What the helper wrote itself, and an empty file, it writes again.
   const std::string list =
-      RunExec("swfhelper hs_eintrag /l.txt Anna 5", kQuiz, std::nullopt, kToday)
+      RunLine("swfhelper hs_eintrag /l.txt Anna 5", kQuiz, std::nullopt, kToday)
           .written.at("/spiele/quiz/l.txt");
   for (const std::optional<std::string>& content :
        {std::optional<std::string>(), std::optional<std::string>(""),
         std::optional<std::string>(list)}) {
-    const ExecResult result = RunExec("swfhelper hs_reset /l.txt", kQuiz, content, kToday);
+    const Ran result = RunLine("swfhelper hs_reset /l.txt", kQuiz, content, kToday);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.written.size(), 1u);
   }
@@ -145,13 +192,13 @@ TEST(RunExec, RefusesWhatTheHelperNeverWrites) {
 TEST(RunExec, AStorageThatRefusedTheWriteGivesTheDiskFullBox) {
   for (const char* line : {"swfhelper hs_eintrag /l.txt Bert 7", "HSTOOL.EXE config sound 1",
                            "swfhelper hs_reset /l.txt"}) {
-    const ExecResult result = RunExec(line, kQuiz, std::nullopt, kToday, /*writes_fail=*/true);
+    const Ran result = RunLine(line, kQuiz, std::nullopt, kToday, /*writes_fail=*/true);
     EXPECT_EQ(result.exit_code, 1) << line;
     ASSERT_TRUE(result.box) << line;
     EXPECT_EQ(result.box->text, "Zu wenig Speicherplatz.") << line;
     EXPECT_TRUE(result.written.empty()) << line;
   }
-  EXPECT_EQ(RunExec("HSTOOL.EXE config sound 1", kQuiz, std::nullopt, kToday, true).box->title,
+  EXPECT_EQ(RunLine("HSTOOL.EXE config sound 1", kQuiz, std::nullopt, kToday, true).box->title,
             "Hstool");
 }
 
@@ -201,25 +248,6 @@ TEST(RestoreRefusal, OnlyWhatTheHelperWritesInTheBackupsFolder) {
     const std::optional<Failure> refusal = RestoreRefusal(c.folder, c.path, c.content, existing);
     EXPECT_EQ(refusal ? refusal->code() : 0, c.refusal) << c.folder << " " << c.path;
   }
-}
-
-}  // namespace
-}  // namespace swf::web
-
-namespace swf::web {
-namespace {
-
-TEST(JsonString, EscapesWhatJsonMustAndMendsBrokenUtf8) {
-  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(JsonString("Zeile 1\nZeile 2\t\x01"), "\"Zeile 1\\u000aZeile 2\\u0009\\u0001\"");
-  EXPECT_EQ(JsonString("J\xFCrgen"), "\"J\xEF\xBF\xBDrgen\"");  // a Windows-1252 byte
-  EXPECT_EQ(JsonString("\xE2\x80\x9E\xC3\xBC\xE2\x80\x9C"), "\"\xE2\x80\x9E\xC3\xBC\xE2\x80\x9C\"");
-}
-
-TEST(JsonBox, IsNullOrAnObject) {
-  EXPECT_EQ(JsonBox(std::nullopt), "null");
-  EXPECT_EQ(JsonBox(Box{"error", "swfhelper", "Datei nicht gefunden."}),
-            "{\"icon\":\"error\",\"title\":\"swfhelper\",\"text\":\"Datei nicht gefunden.\"}");
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ async function formCase({ browser, server, site }, { folder, form, version, enco
   try {
     await typeInto(page, EXEC_MOVIE.input, typed);
     const answers = await runRound(page, 2);
-    expectEqual(problems, "exit codes", answers.map((a) => a.exit).join(","), "0,0");
+    expectEqual(problems, "exit codes", answers.map((a) => a.exitCode).join(","), "0,0");
     if (readBack) {
       const list = await loadBack(page);
       expectEqual(problems, "name read back", list.get("n1"), typed);
@@ -356,7 +356,7 @@ async function refusedCase({ browser, server, site }) {
     await runRound(page, 1);
     const before = await readStored(page, `/${folder}/liste.txt`);
     const answers = await runRound(page, 4);
-    expectEqual(problems, "bad points: exit", answers[0].exit, 1);
+    expectEqual(problems, "bad points: exit", answers[0].exitCode, 1);
     expectEqual(problems, "bad points: box", answers[0].box?.text, "'1.5' ist kein gültiger Integerwert.");
     expectEqual(problems, "leaving the folder: box", answers[1].box?.text, "Ungültiger Dateiname.");
     expectEqual(problems, "another program: notice", answers[2].notice, "Das Programm „notepad.exe“ wird im Browser nicht gestartet.");
@@ -419,7 +419,7 @@ async function languageCase({ browser, server, site }) {
   });
   try {
     const [answer] = await runRound(page, 1);
-    expectEqual(problems, "exec", answer?.exit ?? answer?.error ?? null, 0);
+    expectEqual(problems, "exec", answer?.exitCode ?? answer?.error ?? null, 0);
     expectEqual(problems, "the entry stored", (await readStored(page, "/Sprache/liste.txt"))?.length > 0, true);
     const [shown] = await webEvents(page, (e) => e.type === "languages");
     expectEqual(problems, "languages shown to the runtime", JSON.stringify(shown?.languages), JSON.stringify(["en-US"]));
@@ -510,11 +510,11 @@ async function guardedCase({ browser, server, site }) {
   try {
     const answers = await runRound(page, refused.length + 1);
     refused.forEach((name, i) => {
-      expectEqual(problems, `${name}: exit`, answers[i].exit, 1);
+      expectEqual(problems, `${name}: exit`, answers[i].exitCode, 1);
       expectEqual(problems, `${name}: box`, answers[i].box?.text, "Dateizugriff verweigert.");
       expectEqual(problems, `${name}: written`, JSON.stringify(answers[i].written), "[]");
     });
-    expectEqual(problems, "a list beside them: exit", answers[refused.length].exit, 0);
+    expectEqual(problems, "a list beside them: exit", answers[refused.length].exitCode, 0);
     const paths = refused.map((name) => name.replaceAll("\\", "/"));
     for (const path of paths) expectEqual(problems, `${path}: stored`, await readStored(page, path), null);
     await waitForValue(page, `document.querySelector(".swfhelper-meldung p")?.textContent ?? ""`, (t) => t.includes("Dateizugriff verweigert."), { timeoutMs: WAIT_MS, what: "the box" });
@@ -595,7 +595,7 @@ async function storageFullCase({ browser, server, site }) {
   const path = `/${folder}/liste.txt`;
   try {
     const first = await runRound(page, 1);
-    expectEqual(problems, "first write: exit", first[0].exit, 0);
+    expectEqual(problems, "first write: exit", first[0].exitCode, 0);
     const before = await readStored(page, path);
     // The storage refuses: first as a full quota, then by ending the transaction.
     await pageValue(page, `(() => { window.realPut = IDBObjectStore.prototype.put; IDBObjectStore.prototype.put = function () { throw new DOMException("Das Kontingent ist erschöpft.", "QuotaExceededError"); }; return true; })()`);
@@ -611,7 +611,7 @@ async function storageFullCase({ browser, server, site }) {
     const aborted = await runRound(page, 1);
     await closeBox();
     for (const [what, answer] of [["quota", full[0]], ["aborted", aborted[0]]]) {
-      expectEqual(problems, `${what}: exit`, answer.exit, 1);
+      expectEqual(problems, `${what}: exit`, answer.exitCode, 1);
       expectEqual(problems, `${what}: box`, answer.box?.text, "Zu wenig Speicherplatz.");
       expectEqual(problems, `${what}: box title`, answer.box?.title, "swfhelper");
     }
@@ -619,7 +619,7 @@ async function storageFullCase({ browser, server, site }) {
     // With room again, the next result is entered into the old list.
     await pageValue(page, `(() => { IDBObjectStore.prototype.put = window.realPut; return true; })()`);
     const again = await runRound(page, 1);
-    expectEqual(problems, "with room again: exit", again[0].exit, 0);
+    expectEqual(problems, "with room again: exit", again[0].exitCode, 0);
     const names = [...(await readStored(page, path)).toString("latin1").matchAll(/&n\d+=([^&]*)&/g)].map((m) => m[1]).filter(Boolean);
     expectEqual(problems, "entries", names.join(","), "Dora,Anna"); // the newer ahead of an equal result
     // (The page notes the browser's answer to each request; the answer itself is the browser's.)
@@ -665,7 +665,7 @@ async function windowsNamesCase({ browser, server }) {
     const questions = await loadBack(page);
     expectEqual(problems, "Daten/fragen.txt loaded from DATEN/FRAGEN.TXT", questions.get("frage1"), "Hauptstadt von Bayern?");
     const [answer] = await runRound(page, 1);
-    expectEqual(problems, "exec exit", answer.exit, 0);
+    expectEqual(problems, "exec exit", answer.exitCode, 0);
     const list = await loadBack(page);
     expectEqual(problems, "the shipped HIGHSCORE.TXT's entry first", `${list.get("n1")} ${list.get("p1")}`, "Alt 900");
     expectEqual(problems, "the new entry below it", `${list.get("n2")} ${list.get("p2")}`, "Neu 100");

@@ -2,6 +2,7 @@
 
 #include "bridge/code_page.h"
 #include "bridge/exec_line.h"
+#include "play/exec/play_platform.h"
 #include "shell/form.h"
 
 namespace swf::play {
@@ -27,24 +28,27 @@ std::string HelperNameHint(const std::string& program) {
          ShellWord(program) + " starten.";
 }
 
-ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system) {
-  ExecAnswer answer;
-  const std::vector<std::string> parts = SplitExecLine(line);
-  answer.notice = NotStartedNotice(parts, settings.helper_names);
+PlayExecAnswer RunExec(const ExecPlan& plan, const PlayExecSettings& settings, Platform& system) {
+  PlayExecAnswer answer;
+  answer.notice = plan.notice;
   if (answer.notice) {
-    if (!parts.empty() && ClassifyProgram(parts[0], settings.helper_names) == ProgramKind::kOther) {
-      answer.terminal_hint = HelperNameHint(ValidUtf8(ProgramFileName(parts[0])));
+    if (!plan.args.empty() && plan.program == ProgramKind::kOther) {
+      answer.terminal_hint = HelperNameHint(ValidUtf8(ProgramFileName(plan.args[0])));
     }
     return answer;
   }
   answer.ran = true;
   // The form applies the helper's path rule; the platform refuses what no exec may write, with
   // the helper's own box.
-  PlayPlatform platform(system, settings.places, parts, settings.windows_1252);
+  PlayPlatform platform(system, settings.places, plan.args, settings.windows_1252);
   TForm1 form(platform);
   answer.exit_code = form.FormCreate();
   answer.box = platform.box();
   return answer;
+}
+
+PlayExecAnswer RunExec(std::string_view line, const PlayExecSettings& settings, Platform& system) {
+  return RunExec(PlanExec(line, settings), settings, system);
 }
 
 }  // namespace swf::play

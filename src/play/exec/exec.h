@@ -2,28 +2,23 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "bridge/exec_answer.h"
+#include "bridge/exec_line.h"
 #include "platform/platform.h"
-#include "play/exec/play_platform.h"
 #include "play/files/places.h"
 
 namespace swf::play {
 
-struct ExecSettings {
+struct PlayExecSettings : ExecSettings {
   Places places;
-  std::vector<std::string> helper_names;  // --helper-name
-  bool windows_1252 = false;              // text arguments go into files as Windows-1252
 };
 
-// What an exec did, as the page is told.
-struct ExecAnswer {
-  bool ran = false;
-  std::optional<int> exit_code;
-  std::optional<Box> box;
-  std::optional<std::string> notice;
-  // For the terminal, once per program name: what the movie called and the option that would
-  // carry it out as the helper (a program that is not the helper).
+// What an exec did: the page's answer, and for the terminal, once per program name, what the
+// movie called and the option that would carry it out as the helper (a program that is not the
+// helper).
+struct PlayExecAnswer : ExecAnswer {
   std::optional<std::string> terminal_hint;
 };
 
@@ -32,9 +27,11 @@ struct ExecAnswer {
 // where it needs that ("--helper-name HSTOOL.EXE").
 std::string HelperNameHint(const std::string& program);
 
-// Carries out one exec line (UTF-8) as the helper would in the movie's folder. A file no exec may
-// write (see ExecWriteFor) gets the helper's error box and exit status 1, and nothing is written.
-// The caller makes sure no other exec of this program runs at the same time.
-ExecAnswer RunExec(const std::string& line, const ExecSettings& settings, Platform& system);
+// Carries out one exec line read by PlanExec as the helper would in the movie's folder. A file no
+// exec may write (see ExecWriteFor) gets the helper's error box and exit status 1, and nothing is
+// written. The caller makes sure no other exec of this program runs at the same time.
+PlayExecAnswer RunExec(const ExecPlan& plan, const PlayExecSettings& settings, Platform& system);
+// The same for an exec line (UTF-8), read once by PlanExec.
+PlayExecAnswer RunExec(std::string_view line, const PlayExecSettings& settings, Platform& system);
 
 }  // namespace swf::play

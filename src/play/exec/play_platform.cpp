@@ -1,6 +1,5 @@
 #include "play/exec/play_platform.h"
 
-#include "bridge/code_page.h"
 #include "bridge/list_name.h"
 #include "play/movie/image/image_files.h"
 #include "play/start/setup.h"
@@ -30,24 +29,12 @@ void MakeLazyMirror(const Places& places, const std::string& path) {
       mirror.compare(0, places.data_home.size() + 1, places.data_home + "/") != 0) {
     return;
   }
-  // A name no exec may write makes no folder: it is refused (CheckExecWrite) without one.
+  // A name no exec may write makes no folder: it is refused (CheckWrite) without one.
   if (!ListNameAllowed(std::string_view(path).substr(mirror.size()))) return;
   std::string error;
   if (!MakeOwnFolders(places.data_home, mirror.substr(places.data_home.size() + 1), error) ||
       (!places.movie_sha256.empty() && !ClaimGameFolder(places.mirror_root, places.movie_sha256))) {
-    throw Failure::File(5);
-  }
-}
-
-// Throws the helper's failure for a file no exec may write: nothing is written then.
-void CheckExecWrite(const Places& places, const std::string& path) {
-  switch (ExecWriteFor(places, path)) {
-    case ExecWrite::kAllowed:
-      return;
-    case ExecWrite::kOutside:
-      throw Failure::File(3);
-    case ExecWrite::kRefused:
-      throw Failure::File(5);
+    throw Failure::AccessDenied();  // the data folder cannot be made as it must be
   }
 }
 
@@ -56,61 +43,69 @@ void CheckExecWrite(const Places& places, const std::string& path) {
 std::string ReadFileOrImage(Platform& system, const std::string& path) {
   const std::optional<ImagePlace> place = InImage(path);
   if (!place) return system.ReadFile(path);
-  if (!ImageIsFile(*place)) throw Failure::File(2);
+  if (!ImageIsFile(*place)) throw Failure::NotFound();
   std::string error;
   std::optional<std::string> bytes = ImageReadFile(*place, error);
   if (!bytes) throw Failure::File(1117);  // ERROR_IO_DEVICE: the image is damaged there
   return std::move(*bytes);
 }
 
-std::string PlayPlatform::NativeFileName(const std::string& name) { return WithSlashes(name); }
-
-std::string PlayPlatform::FileText(const std::string& argument) {
-  return ToMovieFileText(argument, windows_1252_);
+PlayPlatform::Target& PlayPlatform::TargetOf(const std::string& path) {
+  if (!target_ || target_->asked != path) {
+    target_ = Target{path, ExecTarget(places_, path), false, std::nullopt, false};
+    const std::optional<std::string> original = places_.OriginalOf(target_->file);
+    target_->in_mirror = original.has_value();
+    if (original && !Exists(target_->file)) target_->shadowed = original;
+  }
+  return *target_;
 }
 
-void PlayPlatform::ShowMessage(const std::string& title, const std::string& text) {
-  box_ = InfoBox(title, text);
-}
-
-void PlayPlatform::ShowError(const std::string& title, const Failure& failure) {
-  box_ = ErrorBox(title, failure, windows_1252_);
-}
-
-std::optional<std::string> PlayPlatform::ShadowedOriginal(const std::string& path) {
-  const std::optional<std::string> original = places_.OriginalOf(path);
-  if (!original || Exists(path)) return std::nullopt;
-  return original;
+// Asked once, before the lock: a refused name gets no lock file and no mirror folder. Only the
+// helper's own runs keep to the lock, and they write nothing the rule refuses, so asking again
+// under it would find nothing new.
+void PlayPlatform::CheckWrite(Target& target) {
+  if (target.write_checked) return;
+  switch (ExecWriteFor(places_, target.file)) {
+    case ExecWrite::kAllowed:
+      break;
+    case ExecWrite::kOutside:
+      throw Failure::Refused(Failure::Refusal::kBadName);
+    case ExecWrite::kRefused:
+      throw Failure::Refused(Failure::Refusal::kAccessDenied);
+  }
+  target.write_checked = true;
 }
 
 bool PlayPlatform::FileExists(const std::string& path) {
-  const std::string target = ExecTarget(places_, path);
-  if (const auto original = ShadowedOriginal(target)) {
-    if (const std::optional<ImagePlace> place = InImage(*original)) return ImageIsFile(*place);
-    return system_.FileExists(*original);
+  const Target& target = TargetOf(path);
+  if (target.shadowed) {
+    if (const std::optional<ImagePlace> place = InImage(*target.shadowed)) {
+      return ImageIsFile(*place);
+    }
+    return system_.FileExists(*target.shadowed);
   }
-  return system_.FileExists(target);
+  return system_.FileExists(target.file);
 }
 
 std::string PlayPlatform::ReadFile(const std::string& path) {
-  const std::string target = ExecTarget(places_, path);
-  if (const auto original = ShadowedOriginal(target)) return ReadFileOrImage(system_, *original);
-  return system_.ReadFile(target);
+  const Target& target = TargetOf(path);
+  if (target.shadowed) return ReadFileOrImage(system_, *target.shadowed);
+  return system_.ReadFile(target.file);
 }
 
 void PlayPlatform::ReplaceFile(const std::string& path, const std::string& content) {
-  const std::string target = ExecTarget(places_, path);
-  CheckExecWrite(places_, target);  // again under the lock: the file may have changed meanwhile
-  system_.ReplaceFile(target, content);
+  Target& target = TargetOf(path);
+  CheckWrite(target);  // done at the lock already
+  system_.ReplaceFile(target.file, content);
+  target.shadowed.reset();  // the mirror's copy is written now
 }
 
 std::unique_ptr<Platform::Lock> PlayPlatform::LockFile(const std::string& path) {
-  const std::string target = ExecTarget(places_, path);
-  MakeLazyMirror(places_, target);
-  // Before the lock: a refused name gets no lock file and no mirror folder either.
-  CheckExecWrite(places_, target);
-  if (places_.OriginalOf(target)) MakeMirrorFolder(places_, target);
-  return system_.LockFile(target);
+  Target& target = TargetOf(path);
+  MakeLazyMirror(places_, target.file);
+  CheckWrite(target);
+  if (target.in_mirror) MakeMirrorFolder(places_, target.file);
+  return system_.LockFile(target.file);
 }
 
 }  // namespace swf::play

@@ -12,7 +12,7 @@
 namespace swf::play {
 
 struct ServerSettings {
-  ExecSettings exec;
+  PlayExecSettings exec;
   std::string movie_name;  // the movie's file name in its folder
   std::string title;  // what the user opened (movie, projector, folder, image); empty: movie_name
   // A projector's movie (read from behind its player): served from memory under `movie_name`

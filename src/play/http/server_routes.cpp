@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <shared_mutex>
 
+#include "play/exec/play_platform.h"
 #include "play/files/places.h"
 #include "play/files/served_files.h"
 #include "play/http/page_files.h"
@@ -151,24 +152,16 @@ Answer PlayServer::Impl::Opened(std::string_view rest) {
 Answer PlayServer::Impl::Exec(Call& call) {
   const std::optional<std::string> line = call.Field("line");
   if (!line) return Text(400, "Das Feld \"line\" fehlt");
-  ExecAnswer done;
+  PlayExecAnswer done;
   {
     std::unique_lock lock(files_mutex);
     done = RunExec(*line, settings.exec, system);
   }
-  nlohmann::json json = {
-      {"ran", done.ran}, {"exitCode", nullptr}, {"box", nullptr}, {"notice", nullptr}};
-  if (done.exit_code) json["exitCode"] = *done.exit_code;
-  if (done.box) {
-    json["box"] = {{"icon", done.box->icon}, {"title", done.box->title}, {"text", done.box->text}};
-  }
-  if (done.notice) json["notice"] = *done.notice;
   if (done.terminal_hint) {
     std::lock_guard lock(hinted_mutex);
     if (hinted.insert(*done.terminal_hint).second) std::cout << *done.terminal_hint << std::endl;
   }
-  return Typed(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-               "application/json");
+  return Typed(ExecAnswerJson(done), "application/json");
 }
 
 Answer PlayServer::Impl::Heartbeat(Call& call) {

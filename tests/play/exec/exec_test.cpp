@@ -41,10 +41,10 @@ class ExecTest : public ::testing::Test {
     system_ = MakeSystemPlatform(0, nullptr);
   }
 
-  ExecAnswer Exec(const std::string& line) { return RunExec(line, settings_, *system_); }
+  PlayExecAnswer Exec(const std::string& line) { return RunExec(line, settings_, *system_); }
 
   TempTree tree_;
-  ExecSettings settings_;
+  PlayExecSettings settings_;
   std::unique_ptr<Platform> system_;
 };
 
@@ -77,7 +77,7 @@ TEST_F(ExecTest, NoMovieNoPageNoScriptNoProgramAndNoFileOfAnotherKind) {
     const auto before = tree_.Snapshot();
     for (const std::string& command : refused) {
       SCOPED_TRACE(command + (mirrored ? " (mirror)" : ""));
-      const ExecAnswer answer = Exec("swfhelper.exe\t" + command);
+      const PlayExecAnswer answer = Exec("swfhelper.exe\t" + command);
       EXPECT_TRUE(answer.ran);
       EXPECT_EQ(answer.exit_code, 1);
       ASSERT_TRUE(answer.box);
@@ -98,7 +98,7 @@ TEST_F(ExecTest, ListsAndSettingsStillWritten) {
     const std::string work = mirrored ? "data/Quiz" : "disk/Quiz";
     for (const std::string command : {"hs_eintrag\t\\liste.txt\tBert\t9", "hs_reset\t\\neu.txt",
                                       "hs_reset\t/quiz.swf.txt", "config\tsound\t1"}) {
-      const ExecAnswer answer = Exec("swfhelper.exe\t" + command);
+      const PlayExecAnswer answer = Exec("swfhelper.exe\t" + command);
       EXPECT_EQ(answer.exit_code, 0) << command << (answer.box ? answer.box->text : "");
     }
     EXPECT_EQ(tree_.Read(work + "/liste.txt").substr(0, 8), "&n1=Bert");
@@ -140,7 +140,7 @@ TEST_F(ExecTest, NamesOfAnotherCaseWriteTheOneFileOnDisk) {
          {"hs_eintrag\t\\highscore.txt\tBert\t9", "hs_eintrag\t\\HighScore.Txt\tCarl\t7",
           "hs_eintrag\t\\DATEN\\liste.txt\tBert\t9", "hs_reset\t\\NEU.TXT",
           "hs_eintrag\t\\neu.txt\tDora\t3"}) {
-      const ExecAnswer answer = Exec("swfhelper.exe\t" + command);
+      const PlayExecAnswer answer = Exec("swfhelper.exe\t" + command);
       EXPECT_EQ(answer.exit_code, 0) << command << (answer.box ? answer.box->text : "");
     }
     const std::string list = tree_.Read(work + "/HIGHSCORE.TXT");
@@ -224,7 +224,7 @@ TEST_F(ExecTest, BelowAServedRootWritesStayByTheMoviesFolder) {
     if (mirrored) fs::create_directories(tree_.root() + "/data/Filmordner");
     EXPECT_EQ(Exec("swfhelper.exe\ths_reset\t\\highscore.txt").exit_code, 0);
     EXPECT_EQ(Exec("swfhelper.exe\tconfig\tton\t1").exit_code, 0);
-    const ExecAnswer up = Exec("swfhelper.exe\ths_reset\t\\..\\daten\\fragen.txt");
+    const PlayExecAnswer up = Exec("swfhelper.exe\ths_reset\t\\..\\daten\\fragen.txt");
     ASSERT_TRUE(up.box);
     EXPECT_EQ(up.box->text, "Ung\xC3\xBCltiger Dateiname.");
     const std::string folder = mirrored ? "data/Filmordner" : "CD/flash";
@@ -253,13 +253,13 @@ TEST_F(ExecTest, AnotherProgramsNameGetsTheOptionThatWouldRunIt) {
       {"eintrag.bat\ths_reset\t\\neu.txt", std::nullopt},
   };
   for (const auto& c : cases) {
-    const ExecAnswer answer = Exec(c.line);
+    const PlayExecAnswer answer = Exec(c.line);
     EXPECT_EQ(answer.terminal_hint, c.hint) << c.line;
   }
   EXPECT_EQ(HelperNameHint("Anna's.exe").substr(HelperNameHint("Anna's.exe").find("--")),
             "--helper-name 'Anna'\\''s.exe' starten.");
   settings_.helper_names = {"HSTOOL.EXE"};
-  const ExecAnswer answer = Exec("HSTOOL.EXE\ths_reset\t\\neu.txt");
+  const PlayExecAnswer answer = Exec("HSTOOL.EXE\ths_reset\t\\neu.txt");
   EXPECT_TRUE(answer.ran);
   EXPECT_EQ(answer.exit_code, 0);
   EXPECT_EQ(answer.terminal_hint, std::nullopt);

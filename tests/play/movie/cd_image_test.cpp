@@ -122,7 +122,7 @@ TEST(CdImage, TheSameImageAtTwoMountPointsFindsItsScoresAndServesItsLayout) {
     const std::string name = m.point.substr(m.point.rfind('/') + 1);
     EXPECT_EQ(FileForUrl(*places, name + "/daten/fragen.txt"), m.point + "/DATEN/FRAGEN.TXT");
     if (!m.enters.empty()) {
-      ExecSettings settings;
+      PlayExecSettings settings;
       settings.places = *places;
       const ExecAnswer answer =
           RunExec("swfhelper.exe\ths_eintrag\t\\highscore.txt\t" + m.enters, settings, *system);

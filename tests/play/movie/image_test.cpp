@@ -163,7 +163,7 @@ TEST_P(ImageTest, AnExecWritesInTheDataFolderFromTheShippedList) {
   const std::optional<Places> places = PlacesFor(*source, {}, error);
   ASSERT_TRUE(places) << error;
   EXPECT_EQ(places->Folder(), Given());
-  ExecSettings settings;
+  PlayExecSettings settings;
   settings.places = *places;
   const std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
   const ExecAnswer answer =

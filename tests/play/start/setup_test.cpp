@@ -507,7 +507,7 @@ TEST(GameDataFolder, TheSameGameAtTwoPlacesFindsOneFolder) {
   EXPECT_EQ(first.WorkFolder(), game + "/Filmordner");
   EXPECT_FALSE(first.in_place);
   std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-  ExecSettings settings;
+  PlayExecSettings settings;
   settings.places = first;
   ASSERT_EQ(RunExec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t5", settings, *system).exit_code,
             0);
@@ -547,7 +547,7 @@ TEST(GameDataFolder, AReadOnlyGameMakesItsFolderOnlyWhenItWrites) {
   EXPECT_EQ(places.mirror_root, game);
   EXPECT_EQ(FileForUrl(places, "Quiz/fragen.txt"), tree.root() + "/cd/Quiz/fragen.txt");
   std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-  ExecSettings settings;
+  PlayExecSettings settings;
   settings.places = places;
   EXPECT_NE(RunExec("swfhelper.exe\ths_reset\t\\..\\weg.txt", settings, *system).exit_code, 0);
   EXPECT_FALSE(fs::exists(game)) << "made before the game wrote";
@@ -628,7 +628,7 @@ TEST(GameDataFolder, AFolderOfTheCrc32KeyStaysTheMoviesThatMadeIt) {
       EXPECT_TRUE(!file || file->find(game) != 0) << url << " " << file.value_or("");
     }
     std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-    ExecSettings settings;
+    PlayExecSettings settings;
     settings.places = other;
     for (const std::string line :
          {"swfhelper.exe\ths_reset\t\\liste.txt", "swfhelper.exe\tconfig\tton\tan"}) {
@@ -688,7 +688,7 @@ TEST(GameDataFolder, AReadOnlyListInAWritableFolderTakesEntriesThroughItsCopy) {
   const std::string game = tree.root() + "/share/swfhelper/" + GameKey("quiz.swf", "FWS movie");
   EXPECT_EQ(places->mirror_root, game);
   std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-  ExecSettings settings;
+  PlayExecSettings settings;
   settings.places = *places;
   const ExecAnswer open = RunExec("swfhelper.exe\ths_reset\t\\offen.txt", settings, *system);
   ASSERT_EQ(open.exit_code, 0) << (open.box ? open.box->text : "");
