@@ -232,7 +232,7 @@ void StartAndWrite(const TempTree& tree, const Case& c, Platform& system) {
   const std::string cd_list =
       tree.root() + "/" + GameFolder("quiz.swf") + "/Filmordner/HIGHSCORE.TXT";
   const bool cd_scores_kept = list == cd_list && fs::exists(cd_list);
-  ExecSettings settings;
+  PlayExecSettings settings;
   settings.places = *places;
   const struct {
     std::string command;
@@ -246,7 +246,7 @@ void StartAndWrite(const TempTree& tree, const Case& c, Platform& system) {
   for (const auto& write : writes) {
     SCOPED_TRACE(write.command);
     const auto before = tree.Snapshot();
-    const ExecAnswer answer = RunExec("swfhelper.exe\t" + write.command, settings, system);
+    const PlayExecAnswer answer = RunExec("swfhelper.exe\t" + write.command, settings, system);
     ASSERT_EQ(answer.exit_code, 0) << (answer.box ? answer.box->text : "");
     const auto after = tree.Snapshot();
     EXPECT_EQ(Changed(tree.root(), before, after), std::set<std::string>{write.lands}) << text;
