@@ -150,7 +150,7 @@ bool ReadFiles(const Value& root, bool current_format, ReadBackup& read) {
     std::string reason = Refusal(name, *content);
     if (reason.empty() && !seen.insert(name).second) reason = kTwice;
     if (!reason.empty()) {
-      read.refused.push_back({name, reason});
+      read.refused.push_back({current_format ? name : *folder + name, reason});
       continue;
     }
     read.backup->files.push_back({name, std::move(*content)});
@@ -211,6 +211,8 @@ std::string MergeSettings(std::string_view current, std::string_view incoming) {
 }
 
 }  // namespace
+
+bool IsScoreList(std::string_view content) { return ListLayoutOf(content) != nullptr; }
 
 bool BackupNameAllowed(std::string_view name) {
   if (name.empty() || name.find('\\') != std::string_view::npos || !ListNameAllowed(name)) {
@@ -275,6 +277,7 @@ ReadBackup ParseBackup(std::string_view text) {
     read.error = kNewer;
     return read;
   }
+  read.version = current ? kVersion : 1;
   read.backup.emplace();
   const std::string* from = root->String("from");
   read.backup->from = current ? (from != nullptr ? *from : "") : "swfhelper-web";

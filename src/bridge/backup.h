@@ -46,7 +46,10 @@ struct RefusedFile {
 struct ReadBackup {
   std::optional<Backup> backup;  // nullopt: the text is no backup (`error` says why)
   std::string error;
-  std::vector<RefusedFile> refused;  // files left out, each with its reason
+  // Files left out, each with its reason, named as the backup names them: by their name after
+  // the folder, in swfhelper-web's first backups (`version` 1) by their whole path.
+  std::vector<RefusedFile> refused;
+  int version = 0;
 };
 
 // The backup's text.
@@ -62,6 +65,10 @@ ReadBackup ParseBackup(std::string_view text);
 // folder, within its places (no "..", "." or empty part, no drive, no backslash, no control byte,
 // no hidden side file of the helper, without a leading "/" no folder at all).
 bool BackupNameAllowed(std::string_view name);
+
+// True for a score list written as the helper writes it (simple or timed): what a backup of a
+// folder on disk takes besides config.dat.
+bool IsScoreList(std::string_view content);
 
 // What loading a backup's file does to the file that is there.
 enum class MergeKind {

@@ -82,7 +82,8 @@ TEST(Backup, ReadsTheBase64BackupsOfSwfhelperWeb) {
  "files": [
   {"path": "/quiz/highscore.txt", "base64": "Jm4xPUrWcmcNCg=="},
   {"path": "/quizconfig.dat", "base64": "JnRvbj1hbg=="},
-  {"path": "/anderswo/liste.txt", "base64": "JmE9MQ=="}
+  {"path": "/anderswo/liste.txt", "base64": "JmE9MQ=="},
+  {"path": "/quiz/film.swf", "base64": "JmE9MQ=="}
  ]
 })";
   const ReadBackup read = ParseBackup(text);
@@ -94,9 +95,12 @@ TEST(Backup, ReadsTheBase64BackupsOfSwfhelperWeb) {
   EXPECT_EQ(read.backup->files[0].content, "&n1=J\xD6rg\r\n");
   EXPECT_EQ(read.backup->files[1].name, "config.dat");
   EXPECT_EQ(read.backup->files[1].content, "&ton=an");
-  ASSERT_EQ(read.refused.size(), 1u);
+  EXPECT_EQ(read.version, 1);
+  ASSERT_EQ(read.refused.size(), 2u);
   EXPECT_EQ(read.refused[0].name, "/anderswo/liste.txt");
   EXPECT_EQ(read.refused[0].reason, "Ungültiger Dateiname.");
+  EXPECT_EQ(read.refused[1].name, "/quiz/film.swf");
+  EXPECT_EQ(read.refused[1].reason, "Dateizugriff verweigert.");
 }
 
 TEST(Backup, NoBackupDamagedOrTooLargeIsAnError) {

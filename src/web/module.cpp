@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "bridge/backup.h"
 #include "platform/failure.h"
 #include "web/json_text.h"
 #include "web/web_exec.h"
@@ -95,5 +96,94 @@ EMSCRIPTEN_KEEPALIVE const char* swfweb_restore_refusal(const char* folder, cons
 
 EMSCRIPTEN_KEEPALIVE const char* swfweb_output() { return output.data(); }
 EMSCRIPTEN_KEEPALIVE int swfweb_output_size() { return static_cast<int>(output.size()); }
+
+}  // extern "C"
+
+// -------------------------------------------------------------------------------------------
+// Backups (bridge/backup.h): the same format, checks and merge as swfhelper-play's.
+
+namespace {
+
+swf::Backup pending_backup;
+
+const char* MergeKindName(swf::MergeKind kind) {
+  switch (kind) {
+    case swf::MergeKind::kNew:
+      return "new";
+    case swf::MergeKind::kSame:
+      return "same";
+    case swf::MergeKind::kMerged:
+      return "merged";
+    case swf::MergeKind::kConflict:
+      break;
+  }
+  return "conflict";
+}
+
+}  // namespace
+
+extern "C" {
+
+// A backup of `folder` is made file by file: begin, add each file, then its text.
+EMSCRIPTEN_KEEPALIVE void swfweb_backup_begin(const char* folder) {
+  pending_backup = swf::Backup{"swfhelper-web", folder, {}};
+}
+
+// `name` after the folder ("/highscore.txt", "config.dat"), `content` its `size` bytes.
+EMSCRIPTEN_KEEPALIVE void swfweb_backup_add(const char* name, const char* content, int size) {
+  pending_backup.files.push_back({name, std::string(content, static_cast<size_t>(size))});
+}
+
+// The backup's text (UTF-8).
+EMSCRIPTEN_KEEPALIVE const char* swfweb_backup_text() {
+  answer = swf::FormatBackup(pending_backup);
+  pending_backup = {};
+  return answer.c_str();
+}
+
+// Reads a backup's `size` bytes: {"error":"..."} or {"version":2,"from":...,"folder":...,"files":[{"name":
+// "/highscore.txt","size":123}],"refused":[{"name":...,"reason":...}]}; the files' contents, one
+// after the other, are at swfweb_output().
+EMSCRIPTEN_KEEPALIVE const char* swfweb_backup_read(const char* text, int size) {
+  const swf::ReadBackup read =
+      swf::ParseBackup(std::string_view(text, static_cast<size_t>(size)));
+  output.clear();
+  if (!read.backup) {
+    answer = "{\"error\":" + swf::web::JsonString(read.error) + "}";
+    return answer.c_str();
+  }
+  answer = "{\"version\":" + std::to_string(read.version) +
+           ",\"from\":" + swf::web::JsonString(read.backup->from) +
+           ",\"folder\":" + swf::web::JsonString(read.backup->folder) + ",\"files\":[";
+  for (size_t i = 0; i < read.backup->files.size(); ++i) {
+    const swf::BackupFile& file = read.backup->files[i];
+    if (i > 0) answer += ",";
+    answer += "{\"name\":" + swf::web::JsonString(file.name) +
+              ",\"size\":" + std::to_string(file.content.size()) + "}";
+    output += file.content;
+  }
+  answer += "],\"refused\":[";
+  for (size_t i = 0; i < read.refused.size(); ++i) {
+    if (i > 0) answer += ",";
+    answer += "{\"name\":" + swf::web::JsonString(read.refused[i].name) +
+              ",\"reason\":" + swf::web::JsonString(read.refused[i].reason) + "}";
+  }
+  answer += "]}";
+  return answer.c_str();
+}
+
+// Merges a backup's file into what is stored (`current`, missing when `current_size` is
+// negative): {"kind":"new"|"same"|"merged"|"conflict"}, the content to write at swfweb_output().
+EMSCRIPTEN_KEEPALIVE const char* swfweb_backup_merge(const char* name, const char* current,
+                                                     int current_size, const char* incoming,
+                                                     int incoming_size) {
+  std::optional<std::string_view> now;
+  if (current_size >= 0) now = std::string_view(current, static_cast<size_t>(current_size));
+  swf::Merge merge = swf::MergeBackupFile(
+      name, now, std::string_view(incoming, static_cast<size_t>(incoming_size)));
+  output = std::move(merge.content);
+  answer = std::string("{\"kind\":\"") + MergeKindName(merge.kind) + "\"}";
+  return answer.c_str();
+}
 
 }  // extern "C"

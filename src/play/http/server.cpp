@@ -67,6 +67,8 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       {"height", header.height},
       {"frameRate", header.frame_rate},
       {"network", settings.network},
+      {"scoresFolder", settings.scores_folder},
+      {"startLines", settings.start_lines},
   };
   session_json = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   routes = {
@@ -78,6 +80,8 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       {Method::kPost, "/open", false, true, &Impl::IssueTicket},
       {Method::kGet, "/open/", true, false, &Impl::Opened},
       {Method::kPost, "/exec", false, true, &Impl::Exec},
+      {Method::kGet, "/backup", false, true, &Impl::SaveBackup},
+      {Method::kPost, "/restore", false, true, &Impl::LoadBackup},
       {Method::kPost, "/heartbeat", false, true, &Impl::Heartbeat},
       {Method::kPost, "/closed", false, true, &Impl::Closed},
       {Method::kPost, "/quit", false, true, &Impl::Quit},

@@ -133,6 +133,8 @@ struct PlayServer::Impl {
   Answer IssueTicket(Call& call);
   Answer Opened(Call& call);
   Answer Exec(Call& call);
+  Answer SaveBackup(Call& call);
+  Answer LoadBackup(Call& call);
   Answer Heartbeat(Call& call);
   Answer Closed(Call& call);
   Answer Quit(Call& call);

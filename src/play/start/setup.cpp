@@ -368,4 +368,15 @@ std::string WhereFilesText(const Places& places) {
   return text;
 }
 
+std::string ScoresFolder(const Places& places) {
+  std::string folder = places.MovieFolder() + "/";
+  if (!places.mirror_root.empty() && !places.in_place) return places.mirror_root + "/";
+  if (places.in_place) {
+    folder += " (schreibgeschützte Dateien als Kopie in ";
+    folder += places.mirror_root;
+    folder += "/)";
+  }
+  return folder;
+}
+
 }  // namespace swf::play
