@@ -369,14 +369,8 @@ std::string WhereFilesText(const Places& places) {
 }
 
 std::string ScoresFolder(const Places& places) {
-  std::string folder = places.MovieFolder() + "/";
   if (!places.mirror_root.empty() && !places.in_place) return places.mirror_root + "/";
-  if (places.in_place) {
-    folder += " (schreibgeschützte Dateien als Kopie in ";
-    folder += places.mirror_root;
-    folder += "/)";
-  }
-  return folder;
+  return places.MovieFolder() + "/";
 }
 
 }  // namespace swf::play

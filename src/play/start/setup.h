@@ -79,8 +79,8 @@ std::optional<Places> PlacesFor(const MovieSource& source, const PlaceOptions& o
 std::string WhereFilesText(const Places& places);
 
 // The folder the game's lists and settings are written to, as the page names it: the movie's
-// folder (when the helper writes there, also with copies in a data folder, which it names
-// after it), else the game's data folder.
+// folder when the helper writes there (copies of read-only files aside, which the start-up lines
+// name), else the game's data folder.
 std::string ScoresFolder(const Places& places);
 
 }  // namespace swf::play
