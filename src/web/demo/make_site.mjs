@@ -18,7 +18,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const quizScript = join(here, "..", "..", "play", "demo", "quiz.mjs");
+const quizScript = join(here, "..", "..", "demo", "quiz.mjs");
 
 // Writes the site's swfhelper-names.json, as the page author does after copying files.
 export function indexSite(out, webBuild) {
