@@ -64,9 +64,9 @@ class Reader {
 
   bool Number(Value& value) {
     const size_t begin = at_;
-    while (at_ < text_.size() && (std::string_view("+-.eE").find(text_[at_]) !=
-                                      std::string_view::npos ||
-                                  (text_[at_] >= '0' && text_[at_] <= '9'))) {
+    while (at_ < text_.size() &&
+           (std::string_view("+-.eE").find(text_[at_]) != std::string_view::npos ||
+            (text_[at_] >= '0' && text_[at_] <= '9'))) {
       ++at_;
     }
     if (at_ == begin) return false;

@@ -141,12 +141,12 @@ EMSCRIPTEN_KEEPALIVE const char* swfweb_backup_text() {
   return answer.c_str();
 }
 
-// Reads a backup's `size` bytes: {"error":"..."} or {"version":2,"from":...,"folder":...,"files":[{"name":
+// Reads a backup's `size` bytes: {"error":"..."} or
+// {"version":2,"from":...,"folder":...,"files":[{"name":
 // "/highscore.txt","size":123}],"refused":[{"name":...,"reason":...}]}; the files' contents, one
 // after the other, are at swfweb_output().
 EMSCRIPTEN_KEEPALIVE const char* swfweb_backup_read(const char* text, int size) {
-  const swf::ReadBackup read =
-      swf::ParseBackup(std::string_view(text, static_cast<size_t>(size)));
+  const swf::ReadBackup read = swf::ParseBackup(std::string_view(text, static_cast<size_t>(size)));
   output.clear();
   if (!read.backup) {
     answer = "{\"error\":" + swf::web::JsonString(read.error) + "}";

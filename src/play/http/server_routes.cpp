@@ -193,8 +193,8 @@ Answer PlayServer::Impl::LoadBackup(Call& call) {
   LoadedBackup loaded;
   {
     std::unique_lock lock(files_mutex);
-    loaded = LoadGameBackup(system, settings.exec.places, *read.backup,
-                            call.Field("replace") == "1");
+    loaded =
+        LoadGameBackup(system, settings.exec.places, *read.backup, call.Field("replace") == "1");
   }
   nlohmann::json refused = nlohmann::json::array();
   for (const std::vector<RefusedFile>* list : {&read.refused, &std::as_const(loaded.refused)}) {

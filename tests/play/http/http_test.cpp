@@ -567,7 +567,12 @@ TEST_F(PlayServerTest, BackupRoutesAreGuardedAsExecAndWriteNothingWhenRefused) {
        backup + "&pad=" + std::string(70000, 'x'),
        413},
       {"GET of restore", "GET", "/restore", {session}, "", 405},
-      {"restore without its field", "POST", "/restore", {{"Origin", Origin()}, session}, "x=1", 400},
+      {"restore without its field",
+       "POST",
+       "/restore",
+       {{"Origin", Origin()}, session},
+       "x=1",
+       400},
       {"restore of no backup",
        "POST",
        "/restore",
@@ -619,9 +624,11 @@ TEST_F(PlayServerTest, SavesTheGamesListsAndMergesABackupBackAsExecsWrite) {
   EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tCem\t500")["exitCode"], 0);
   tree_.Write("disk/Quizconfig.dat", "&ton=aus");
   Json loaded = backup;
-  loaded["files"].push_back({{"name", "/../other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
+  loaded["files"].push_back(
+      {{"name", "/../other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
   loaded["files"].push_back({{"name", "/quiz.swf"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
-  loaded["files"].push_back({{"name", "/up/other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
+  loaded["files"].push_back(
+      {{"name", "/up/other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
   loaded["files"].push_back(
       {{"name", "/fragen.txt"}, {"codepage", "utf-8"}, {"lines", {"&frage1=Wo?"}}});
   const auto restore = [&](bool replace) {
