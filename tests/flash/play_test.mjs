@@ -618,10 +618,10 @@ async function windowCase(work) {
     await waitForValue(page, menuShown, (v) => v, { what: "the context menu after showmenu true" });
     await page.keyboard.press("Escape");
     await waitForValue(page, "document.fullscreenElement === null", (v) => v);
-    // allowscale true again: the player fills the window.
+    // allowscale true again: the player fills the window above the bar of the scores.
     await waitForValue(
       page,
-      "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()",
+      "(() => { const r = document.getElementById('film').getBoundingClientRect(); const bar = document.getElementById('spielstaende').getBoundingClientRect(); return r.top === 0 && r.width === innerWidth && r.height === bar.top && bar.bottom === innerHeight; })()",
       (v) => v,
     );
 
