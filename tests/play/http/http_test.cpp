@@ -143,6 +143,10 @@ int RunHelper(const std::string& folder, const std::vector<std::string>& args) {
 }
 
 TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
+  adjust_ = [](ServerSettings& settings) {
+    settings.scores_folder = "/home/anna/Quiz/";
+    settings.start_lines = "Film: /home/anna/Quiz/quiz.swf\n";
+  };
   Start();
   tree_.Write("disk/Quiz/liste.txt", "&n1=x\r\n");
   tree_.Write("disk/Quizconfig.dat", "&k=v\r\n");
@@ -152,7 +156,9 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
   EXPECT_EQ(Json::parse(session.body),
             Json::parse(R"({"movie": "files/Quiz/quiz.swf", "base": "files/Quiz/",
                             "title": "quiz.swf", "swfVersion": 5, "width": 550, "height": 400,
-                            "frameRate": 12.0, "network": false})"));
+                            "frameRate": 12.0, "network": false,
+                            "scoresFolder": "/home/anna/Quiz/",
+                            "startLines": "Film: /home/anna/Quiz/quiz.swf\n"})"));
   const std::string sandbox = "sandbox";
   const struct {
     std::string path;
