@@ -542,6 +542,8 @@
     // storage takes no more.
     async function restore(file, options = {}) {
       const module = await core();
+      // The module refuses more than 16 MiB (kMaxBackupText) too; a larger file is not even read.
+      if (typeof file !== "string" && file.size > 16 * 1024 * 1024) throw new Error("Die Sicherung ist zu groß.");
       const text =
         typeof file === "string" ? new TextEncoder().encode(file) : new Uint8Array(await file.arrayBuffer());
       const read = withBytes(module, text, (at, size) =>
