@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/backup.h"
 #include "platform/failure.h"
 #include "web/web_exec.h"
 
@@ -18,6 +19,13 @@ using emscripten::val;
 std::optional<std::string> BytesOrNothing(const val& bytes) {
   if (bytes.isNull() || bytes.isUndefined()) return std::nullopt;
   return bytes.as<std::string>();
+}
+
+// A copy of `bytes` as a Uint8Array of its own.
+val Bytes(const std::string& bytes) {
+  return val(emscripten::typed_memory_view(bytes.size(),
+                                           reinterpret_cast<const uint8_t*>(bytes.data())))
+      .call<val>("slice");
 }
 
 val Parsed(const swf::ExecAnswer& answer) {
@@ -75,9 +83,7 @@ val RunExec(const val& plan, const val& content, bool writes_fail) {
   val answer = Parsed(done.answer);
   std::string bytes;
   for (const auto& [key, written] : done.written) bytes = written;  // a command writes one file
-  answer.set("bytes", val(emscripten::typed_memory_view(
-                              bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data())))
-                          .call<val>("slice"));
+  answer.set("bytes", Bytes(bytes));
   return answer;
 }
 
@@ -95,10 +101,84 @@ std::string RestoreRefusal(const std::string& folder, const std::string& path, c
   return refusal ? swf::WithFullStop(refusal->Message()) : std::string();
 }
 
+// Backups (bridge/backup.h): the same format, checks and merge as swfhelper-play's.
+
+const char* MergeKindName(swf::MergeKind kind) {
+  switch (kind) {
+    case swf::MergeKind::kNew:
+      return "new";
+    case swf::MergeKind::kSame:
+      return "same";
+    case swf::MergeKind::kMerged:
+      return "merged";
+    case swf::MergeKind::kConflict:
+      break;
+  }
+  return "conflict";
+}
+
+// The backup text of `folder`'s files ([{name: "/highscore.txt", bytes}], names after the folder).
+std::string BackupText(const std::string& folder, const val& files) {
+  swf::Backup backup{"swfhelper-web", folder, {}};
+  const unsigned count = files["length"].as<unsigned>();
+  for (unsigned i = 0; i < count; ++i) {
+    const val file = files[i];
+    backup.files.push_back({file["name"].as<std::string>(), file["bytes"].as<std::string>()});
+  }
+  return swf::FormatBackup(backup);
+}
+
+// Reads a backup's bytes: {error} or {version, from, folder, files: [{name, bytes}], refused:
+// [{name, reason}]}.
+val BackupRead(const val& text) {
+  const swf::ReadBackup read = swf::ParseBackup(text.as<std::string>());
+  val answer = val::object();
+  if (!read.backup) {
+    answer.set("error", read.error);
+    return answer;
+  }
+  answer.set("version", read.version);
+  answer.set("from", read.backup->from);
+  answer.set("folder", read.backup->folder);
+  val files = val::array();
+  for (const swf::BackupFile& file : read.backup->files) {
+    val entry = val::object();
+    entry.set("name", file.name);
+    entry.set("bytes", Bytes(file.content));
+    files.call<void>("push", entry);
+  }
+  answer.set("files", files);
+  val refused = val::array();
+  for (const swf::RefusedFile& file : read.refused) {
+    val entry = val::object();
+    entry.set("name", file.name);
+    entry.set("reason", file.reason);
+    refused.call<void>("push", entry);
+  }
+  answer.set("refused", refused);
+  return answer;
+}
+
+// Merges a backup's file into what is stored (`current`, null: nothing): {kind: "new" | "same" |
+// "merged" | "conflict", bytes: the content to write}.
+val BackupMerge(const std::string& name, const val& current, const val& incoming) {
+  const std::optional<std::string> now = BytesOrNothing(current);
+  std::optional<std::string_view> now_view;
+  if (now) now_view = *now;
+  const swf::Merge merge = swf::MergeBackupFile(name, now_view, incoming.as<std::string>());
+  val answer = val::object();
+  answer.set("kind", std::string(MergeKindName(merge.kind)));
+  answer.set("bytes", Bytes(merge.content));
+  return answer;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(swfhelper_web) {
   emscripten::function("planExec", &PlanExec);
   emscripten::function("runExec", &RunExec);
   emscripten::function("restoreRefusal", &RestoreRefusal);
+  emscripten::function("backupText", &BackupText);
+  emscripten::function("backupRead", &BackupRead);
+  emscripten::function("backupMerge", &BackupMerge);
 }

@@ -386,8 +386,10 @@
       return () => Array.from(document.querySelectorAll("*")).find((e) => hooked.has(e));
     }
 
-    // Backups: a movie folder's files (its lists and the config.dat beside it) as one file.
-    function backups({ record, calls, storage, siteCopy, askToKeepData }) {
+    // Backups: a movie folder's files (its lists and the config.dat beside it) as one file, in
+    // the helper's backup format (src/bridge/backup.*, through the module), which swfhelper-play
+    // saves and loads as well.
+    function backups({ record, calls, storage, siteCopy, askToKeepData, firstFolder }) {
       const { core, restoreRefusal } = calls;
       const { readStored, writeStored, storedPaths, withFileLock } = storage;
 
@@ -397,18 +399,15 @@
         return rest.startsWith("/") || (rest.length > 0 && !rest.includes("/"));
       };
 
-      const toBase64 = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(""));
-      const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-
       async function backup(folder) {
+        const module = await core();
         const files = [];
         for (const path of await storedPaths()) {
           if (typeof path !== "string" || !inFolder(path, folder)) continue;
           const bytes = await withFileLock(path, "shared", () => readStored(path));
-          if (bytes) files.push({ path, base64: toBase64(bytes) });
+          if (bytes) files.push({ name: path.slice(folder.length), bytes });
         }
-        const text = JSON.stringify({ format: "swfhelper-web", version: 1, folder, files }, null, 1);
-        return new Blob([text], { type: "application/json" });
+        return new Blob([module.backupText(folder, files)], { type: "application/json" });
       }
 
       async function download(folder, fileName) {
@@ -424,61 +423,89 @@
         return name;
       }
 
-      // Stores only what the helper itself could have written there: each file in the folder the
-      // backup names (or beside it as config.dat is), with a name and a content the helper writes,
-      // in place of nothing, an empty file or variable text (the stored file, else the site's own).
-      // Resolves with the restored paths; the refused ones, with the helper's message, are in its
-      // `refused` ([{path, reason}]).
-      async function restore(file) {
-        let data;
-        try {
-          data = JSON.parse(typeof file === "string" ? file : await file.text());
-        } catch {
-          data = null;
-        }
-        if (data?.format !== "swfhelper-web" || !Array.isArray(data.files)) {
-          throw new Error("Die Datei ist keine Sicherung von swfhelper-web.");
-        }
-        if (typeof data.folder !== "string") throw new Error("Die Sicherung ist beschädigt.");
-        const files = data.files.map((entry) => {
-          const { path, base64 } = entry ?? {};
-          if (typeof path !== "string" || typeof base64 !== "string") throw new Error("Die Sicherung ist beschädigt.");
-          try {
-            return { path, bytes: fromBase64(base64) };
-          } catch {
-            throw new Error("Die Sicherung ist beschädigt.");
-          }
-        });
+      // What the visitor is asked before files that differ from the backup's (and that the helper
+      // cannot merge) are replaced.
+      const askToReplace = (paths) =>
+        window.confirm(
+          `Diese Dateien sind hier anders als in der Sicherung:\n${paths.join("\n")}\n\n` +
+            "Durch die Dateien der Sicherung ersetzen? (Abbrechen behält sie, wie sie sind.)",
+        );
+
+      // Loads a backup (a File or Blob, or its text) into the folder it was made for (a backup of
+      // swfhelper-play: the first movie's on the page; options.folder: that folder). Stores only
+      // what the helper itself could have written there (the module's checks, then the folder and
+      // the stored file's content by restoreRefusal), and loses nothing: score lists are merged by
+      // the helper's own ranking, config.dat keeps its values and gains the backup's other keys,
+      // and any other file that differs is replaced only when options.confirm(paths) (default: the
+      // browser's question) says so. Resolves with the written paths; `merged` (written as a
+      // merge), `kept` (not replaced) and `refused` ([{path, reason}]) are on the array. Rejects,
+      // with a German message, a file that is no backup, and "Zu wenig Speicherplatz." when the
+      // storage takes no more.
+      async function restore(file, options = {}) {
         const module = await core();
+        // The module refuses more than 16 MiB (kMaxBackupText) too; a larger file is not even read.
+        if (typeof file !== "string" && file.size > 16 * 1024 * 1024) throw new Error("Die Sicherung ist zu groß.");
+        const text =
+          typeof file === "string" ? new TextEncoder().encode(file) : new Uint8Array(await file.arrayBuffer());
+        const read = module.backupRead(text);
+        if (read.error) throw new Error(read.error);
+        const folder = options.folder ?? (read.from === "swfhelper-web" ? read.folder : firstFolder());
+        const keyOf = (name) => {
+          const path = folder + name;
+          return path.startsWith("/") ? path : `/${path}`;
+        };
+        const files = read.files.map(({ name, bytes }) => ({ name, path: folder + name, key: keyOf(name), bytes }));
+        // swfhelper-web's first backups name the refused files by their whole path.
+        const refused = read.refused.map(({ name, reason }) => ({ path: read.version === 1 ? name : keyOf(name), reason }));
         const restored = [];
-        const refused = [];
-        for (const { path, bytes } of files) {
-          const reason = restoreRefusal(module, data.folder, path, bytes, null);
-          if (reason) {
-            refused.push({ path, reason });
-            continue;
+        const merged = [];
+        const differing = [];
+        const store = async (key, bytes) => {
+          try {
+            await writeStored(key, bytes);
+          } catch (error) {
+            record("storage", { file: key, error: String(error?.name ?? error) });
+            throw new Error("Zu wenig Speicherplatz.");
           }
-          const stored = await withFileLock(path, "exclusive", async () => {
-            const existing = (await readStored(path)) ?? (await siteCopy(path));
-            const why = restoreRefusal(module, data.folder, path, bytes, existing);
-            if (why) return why;
-            try {
-              await writeStored(path, bytes);
-            } catch (error) {
-              record("storage", { file: path, error: String(error?.name ?? error) });
-              throw new Error("Zu wenig Speicherplatz.");
+        };
+        // `replace`: the backup's file replaces what is there; else it is merged into it.
+        const load = (entry, replace) =>
+          withFileLock(entry.key, "exclusive", async () => {
+            const stored = await readStored(entry.key);
+            const existing = stored ?? (await siteCopy(entry.key));
+            const why = restoreRefusal(module, folder, entry.path, entry.bytes, existing);
+            if (why) return { why };
+            if (replace) {
+              await store(entry.key, entry.bytes);
+              return { kind: "new" };
             }
-            return "";
+            const merge = module.backupMerge(entry.name, existing ?? null, entry.bytes);
+            if (merge.kind === "new" || merge.kind === "merged") await store(entry.key, merge.bytes);
+            return merge;
           });
-          if (stored) refused.push({ path, reason: stored });
-          else restored.push(path);
+        const note = (entry, outcome) => {
+          if (outcome.why) refused.push({ path: entry.key, reason: outcome.why });
+          else if (outcome.kind === "conflict") differing.push(entry);
+          else if (outcome.kind !== "same") restored.push(entry.key);
+          if (outcome.kind === "merged") merged.push(entry.key);
+        };
+        for (const entry of files) {
+          const reason = restoreRefusal(module, folder, entry.path, entry.bytes, null);
+          if (reason) refused.push({ path: entry.key, reason });
+          else note(entry, await load(entry, false));
+        }
+        const kept = [];
+        if (differing.length > 0 && (await (options.confirm ?? askToReplace)(differing.map((e) => e.key)))) {
+          for (const entry of differing) note(entry, await load(entry, true));
+        } else {
+          kept.push(...differing.map((e) => e.key));
         }
         if (restored.length > 0) askToKeepData();
-        record("restore", { paths: restored, refused });
+        record("restore", { paths: restored, merged, kept, refused });
         if (refused.length > 0) {
           console.warn(`swfhelper-web: nicht geladen: ${refused.map((r) => `${r.path} (${r.reason})`).join(", ")}`);
         }
-        return Object.assign(restored, { refused });
+        return Object.assign(restored, { merged, kept, refused });
       }
 
       return { backup, download, restore };
@@ -500,14 +527,13 @@
 
       const runExec = execRunner({ settings, record, calls, storage, siteCopy, askToKeepData, boxes, worker });
       const firstPlayer = watchPlayers({ record, runExec, boxes, worker });
-      const { backup, download, restore } = backups({ record, calls, storage, siteCopy, askToKeepData });
-
       // The folder of the first movie on the page, for a button that needs no argument.
       function firstFolder() {
         const player = firstPlayer();
         if (!player) throw new Error("Auf der Seite läuft kein Film.");
         return movieOfPlayer(player, settings).folder;
       }
+      const { backup, download, restore } = backups({ record, calls, storage, siteCopy, askToKeepData, firstFolder });
 
       window.swfhelperWeb = {
         events,

@@ -312,6 +312,110 @@ async function demoCase(work) {
   );
 }
 
+// The bar below the movie: where the scores are (and, started from the desktop, the start-up
+// lines); "Spielstände sichern" downloads the list as the backup format holds it, readable; a
+// backup loaded back is merged into the list on disk by the helper's ranking; a backup of
+// swfhelper-web (its first, base64 form) loads too, its movie file refused; a wrong file is named
+// on the page.
+async function backupCase(work) {
+  return withProgram(
+    work,
+    { folder: "Quiz", file: "quiz.swf", movie: buildQuiz(), reportsStart: false, args: ["--desktop"] },
+    async ({ page, session, dir, program }) => {
+      const problems = [];
+      const listFile = join(dir, "highscore.txt");
+      await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { timeoutMs: 40_000 });
+      const bar = await pageValue(
+        page,
+        `(() => { const bar = document.getElementById("spielstaende").getBoundingClientRect();
+                  const film = document.getElementById("film").getBoundingClientRect();
+                  return { shown: !document.getElementById("spielstaende").hidden,
+                           below: bar.top >= film.bottom && bar.height > 0 && bar.height <= 40,
+                           line: document.getElementById("ablage").textContent,
+                           start: document.querySelector("#startzeilen pre").textContent,
+                           startShown: !document.getElementById("startzeilen").hidden }; })()`,
+      );
+      expectEqual(problems, "bar shown", bar.shown, true);
+      expectEqual(problems, "bar below the movie, small", bar.below, true);
+      expectEqual(problems, "where the scores are", bar.line, `Spielstände: ${dir}/`);
+      expectEqual(problems, "start-up lines on the page (--desktop)", bar.startShown, true);
+      expectEqual(problems, "start-up lines: the movie", bar.start.startsWith(`Film: ${join(dir, "quiz.swf")} (Flash `), true);
+      expectEqual(problems, "start-up lines: where the files are", bar.start.includes(`schreibt der Film in seinen Ordner ${dir}/`), true);
+      const token = program.url.split("#")[1];
+      expectEqual(problems, "start-up lines: no address", bar.start.includes("127.0.0.1") || bar.start.includes(token), false);
+
+      await typeInto(page, session, QUIZ_LAYOUT.name, "Jürgen Müller");
+      await typeInto(page, session, QUIZ_LAYOUT.points, "420");
+      await clickStage(page, session, QUIZ_LAYOUT.button.x, QUIZ_LAYOUT.button.y);
+      await waitForEvent(page, { type: "fscommand", command: "anzeige" }, { count: 2, timeoutMs: 40_000 });
+      const entered = readFileSync(listFile);
+
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#sichern")]);
+      const text = readFileSync(await download.path(), "utf8");
+      const backup = JSON.parse(text);
+      expectEqual(problems, "backup format", `${backup.format} ${backup.version} ${backup.from}`, "swfhelper-backup 2 swfhelper-play");
+      const list = backup.files.find((f) => f.name === "/highscore.txt");
+      expectEqual(problems, "the list in the backup, byte for byte", list && Buffer.from(list.lines.join("\r\n"), "utf8"), entered);
+      expectEqual(problems, "the list readable in the file", text.includes(`"&n1=Jürgen Müller&p1=420&d1=${today}"`), true);
+      expectEqual(problems, "no movie in the backup", backup.files.some((f) => /swf$/i.test(f.name)), false);
+
+      const message = async (wanted) =>
+        waitForValue(page, `document.getElementById("sicherung-meldung").textContent`, (t) => t.includes(wanted), {
+          timeoutMs: 20_000,
+          what: `the message ${show(wanted)}`,
+        });
+      // Meanwhile another result on disk: loading the backup merges, it loses neither.
+      writeFileSync(listFile, simpleList([[utf8("Ben"), 500]]));
+      await page.setInputFiles("#laden", await download.path());
+      await message("Geladen:");
+      expectEqual(
+        problems,
+        "list merged",
+        readFileSync(listFile),
+        simpleList([
+          [utf8("Ben"), 500],
+          [utf8("Jürgen Müller"), 420],
+        ]),
+      );
+
+      // swfhelper-web's first backups (base64) load as well; its movie file is refused.
+      const old = join(work, "web-alt.json");
+      const cem = simpleList([[utf8("Cem"), 450]]).toString("base64");
+      writeFileSync(
+        old,
+        JSON.stringify({
+          format: "swfhelper-web",
+          version: 1,
+          folder: "/Quiz",
+          files: [
+            { path: "/Quiz/highscore.txt", base64: cem },
+            { path: "/Quiz/quiz.swf", base64: Buffer.from("&a=1").toString("base64") },
+          ],
+        }),
+      );
+      await page.setInputFiles("#laden", old);
+      const said = await message("Nicht geladen: /Quiz/quiz.swf");
+      expectEqual(problems, "the refusal's reason", said.includes("Nicht geladen: /Quiz/quiz.swf (Dateizugriff verweigert.)"), true);
+      expectEqual(problems, "a refusal shows as a problem", await pageValue(page, `document.getElementById("sicherung-meldung").classList.contains("problem")`), true);
+      expectEqual(
+        problems,
+        "the web backup merged",
+        readPlaces(listFile).map((p) => `${p.name} ${p.points}`).join(", "),
+        `Ben 500, Cem 450, ${utf8("Jürgen Müller").toString("latin1")} 420`,
+      );
+
+      // A file that is no backup: said on the page, nothing written.
+      const before = readFileSync(listFile);
+      const wrong = join(work, "falsch.json");
+      writeFileSync(wrong, "&n1=Anna&p1=1&d1=\r\n");
+      await page.setInputFiles("#laden", wrong);
+      await message("Nicht geladen: Die Datei ist keine Sicherung von swfhelper.");
+      expectEqual(problems, "list after a wrong file", readFileSync(listFile), before);
+      return problems;
+    },
+  );
+}
+
 // hs_reset, hs_eintrag, hs2_eintrag and config in one form, with a typed name; then each file
 // loaded back, the settings by their URL beside the folder.
 function formCase(work, { form, version, encode, helperName, args = [] }) {
@@ -514,10 +618,10 @@ async function windowCase(work) {
     await waitForValue(page, menuShown, (v) => v, { what: "the context menu after showmenu true" });
     await page.keyboard.press("Escape");
     await waitForValue(page, "document.fullscreenElement === null", (v) => v);
-    // allowscale true again: the player fills the window.
+    // allowscale true again: the player fills the window above the bar of the scores.
     await waitForValue(
       page,
-      "(() => { const r = document.getElementById('film').getBoundingClientRect(); return r.width === innerWidth && r.height === innerHeight; })()",
+      "(() => { const r = document.getElementById('film').getBoundingClientRect(); const bar = document.getElementById('spielstaende').getBoundingClientRect(); return r.top === 0 && r.width === innerWidth && r.height === bar.top && bar.bottom === innerHeight; })()",
       (v) => v,
     );
 
@@ -1191,6 +1295,10 @@ async function main() {
     await check(
       "three pages starting at once on a busy machine keep their programs; a reload keeps it too",
       () => busyCase(caseDir("busy")),
+    );
+    await check(
+      "scores: the bar names their folder and shows the start-up lines (--desktop); saved, merged back, a web backup loaded, a wrong file named",
+      () => backupCase(caseDir("backup")),
     );
     await check(
       "two pages entering 50 results each and the helper from a shell, on one list at once: nothing lost",

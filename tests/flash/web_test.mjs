@@ -273,19 +273,26 @@ async function demoCase({ browser, server }) {
     expectEqual(problems, "shown after a reload", first, entry);
 
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#sichern")]);
-    const backup = JSON.parse(readFileSync(await download.path(), "utf8"));
-    const list = backup.files.find((f) => f.path === "/Quiz/highscore.txt");
+    const text = readFileSync(await download.path(), "utf8");
+    const backup = JSON.parse(text);
+    const list = backup.files.find((f) => f.name === "/highscore.txt");
+    expectEqual(problems, "backup's format", `${backup.format} ${backup.version} ${backup.from}`, "swfhelper-backup 2 swfhelper-web");
     expectEqual(problems, "backup's folder", backup.folder, "/Quiz");
+    expectEqual(problems, "the list's code page", list?.codepage, "utf-8");
     expectEqual(
       problems,
       "downloaded list against the helper's own",
-      list && Buffer.from(list.base64, "base64"),
+      list && Buffer.from(list.lines.join("\r\n"), "utf8"),
       await helperBytes(["hs_eintrag", "/highscore.txt", name, "420"]),
     );
+    expectEqual(problems, "the list readable in the backup", text.includes(`"&n1=${name}&p1=420&d1=${today()}"`), true);
 
-    // The backup loaded back after the list was emptied brings the entry back.
-    await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, folder: "/Quiz", files: [{path: "/Quiz/highscore.txt", base64: ""}]}))`);
-    expectEqual(problems, "list emptied by a restore", (await readStored(page, "/Quiz/highscore.txt")).length, 0);
+    // The backup loaded back after the stored list was lost brings the entry back.
+    await pageValue(
+      page,
+      `new Promise((ok, fail) => { const open = indexedDB.open("swfhelper-web", 1); open.onerror = () => fail(open.error); open.onsuccess = () => { const t = open.result.transaction("files", "readwrite"); t.objectStore("files").delete("/Quiz/highscore.txt"); t.oncomplete = () => ok(true); t.onabort = () => fail(t.error); }; })`,
+    );
+    expectEqual(problems, "list lost", await readStored(page, "/Quiz/highscore.txt"), null);
     await Promise.all([page.waitForEvent("load", { timeout: WAIT_MS }), page.setInputFiles("#laden", await download.path())]);
     const restored = (await waitForEvents(page, isCommand("anzeige"), 1, "the first display after the restore"))[0].args;
     expectEqual(problems, "shown after restoring the backup", restored, entry);
@@ -565,7 +572,9 @@ async function restoreGuardCase({ browser, server, site }) {
     const answer = await pageValue(page, `swfhelperWeb.restore(${JSON.stringify(JSON.stringify(backup))}).then((r) => ({ restored: Array.from(r), refused: r.refused }))`);
     expectEqual(problems, "restored", JSON.stringify(answer.restored), JSON.stringify(["/Quiz/highscore.txt", "/Quizconfig.dat"]));
     expectEqual(problems, "refused", JSON.stringify((answer.refused ?? []).map((r) => [r.path, r.reason])), JSON.stringify(expectedRefused));
-    expectEqual(problems, "the list restored", await readStored(page, "/Quiz/highscore.txt"), list);
+    // Merged into what the site's other cases left there: Rita's entry is among them.
+    const stored = (await readStored(page, "/Quiz/highscore.txt")).toString("utf8");
+    expectEqual(problems, "the list restored", /&n\d+=Rita&p\d+=77&/.test(stored), true);
     expectEqual(problems, "config.dat restored", await readStored(page, "/Quizconfig.dat"), Buffer.from("&sound=0"));
     for (const [path] of expectedRefused) expectEqual(problems, `${path}: stored`, await readStored(page, path), null);
     const noFolder = await pageValue(page, `swfhelperWeb.restore(JSON.stringify({format: "swfhelper-web", version: 1, files: []})).then(() => "restored", (e) => e.message)`);
@@ -573,9 +582,76 @@ async function restoreGuardCase({ browser, server, site }) {
 
     await page.reload({ timeout: WAIT_MS });
     const shown = (await waitForEvents(page, isCommand("anzeige"), 1, "the quiz's display after a reload"))[0].args;
-    expectEqual(problems, "the restored list shown", shown.startsWith("1. Rita – 77 Punkte"), true);
+    expectEqual(problems, "the restored list shown", shown.includes("Rita – 77 Punkte"), true);
   } finally {
     await page.close().catch(() => {});
+  }
+  return problems;
+}
+
+// restore() merges: entries made in this browser stay beside the backup's (the helper's ranking,
+// no entry twice), config.dat keeps its values and gains the backup's other keys, another file
+// that differs is replaced only when the visitor agrees; the demo page names a wrong file.
+async function restoreMergeCase({ browser, server, site }) {
+  const problems = [];
+  // A folder of its own: the other cases' files in /Quiz stay out of it.
+  const tmp = mkdtempSync(join(tmpdir(), "swfhelper-web-merge-"));
+  const page = await openPage(browser, `${server.base}/index.html`);
+  try {
+    await waitForEvents(page, isCommand("anzeige"), 1, "the quiz's first display");
+    const day = today();
+    const line = (i, name, points) => (name ? `&n${i}=${name}&p${i}=${points}&d${i}=${day}` : `&n${i}=&p${i}=0&d${i}=`);
+    const listLines = (entries) => [...Array.from({ length: 100 }, (_, i) => line(i + 1, ...(entries[i] ?? []))), "&ok=1", ""];
+    const listBytes = (entries) => Buffer.from(listLines(entries).join("\r\n"), "utf8");
+    const current = (files) =>
+      JSON.stringify({ format: "swfhelper-backup", version: 2, from: "swfhelper-web", folder: "/Mischen", files });
+    const restore = (text, confirm) =>
+      pageValue(
+        page,
+        `swfhelperWeb.restore(${JSON.stringify(text)}, { confirm: () => ${confirm} }).then((r) => ({ restored: Array.from(r), merged: r.merged, kept: r.kept, refused: r.refused }), (e) => ({ error: e.message }))`,
+      );
+    // What this browser holds: Anna's entry, settings, a note.
+    await restore(
+      current([
+        { name: "/highscore.txt", codepage: "utf-8", lines: listLines([["Anna", 420]]) },
+        { name: "config.dat", codepage: "utf-8", lines: ["&sound=1&stufe=2"] },
+        { name: "/notiz.txt", codepage: "utf-8", lines: ["&text=hier"] },
+      ]),
+      false,
+    );
+    expectEqual(problems, "stored before", await readStored(page, "/Mischen/highscore.txt"), listBytes([["Anna", 420]]));
+    // A backup in swfhelper-web's first form: Anna again, Ben and Cem; other settings; another note.
+    const b64 = (bytes) => Buffer.from(bytes).toString("base64");
+    const old = JSON.stringify({
+      format: "swfhelper-web",
+      version: 1,
+      folder: "/Mischen",
+      files: [
+        { path: "/Mischen/highscore.txt", base64: b64(listBytes([["Cem", 500], ["Anna", 420], ["Ben", 300]])) },
+        { path: "/Mischenconfig.dat", base64: b64("&sound=0&name=Rita") },
+        { path: "/Mischen/notiz.txt", base64: b64("&text=dort") },
+      ],
+    });
+    const kept = await restore(old, false);
+    expectEqual(problems, "answer when the visitor keeps the note", JSON.stringify(kept), JSON.stringify({ restored: ["/Mischen/highscore.txt", "/Mischenconfig.dat"], merged: ["/Mischen/highscore.txt", "/Mischenconfig.dat"], kept: ["/Mischen/notiz.txt"], refused: [] }));
+    expectEqual(problems, "list merged by the helper's ranking", await readStored(page, "/Mischen/highscore.txt"), listBytes([["Cem", 500], ["Anna", 420], ["Ben", 300]]));
+    expectEqual(problems, "config.dat: its values kept, the new key added", await readStored(page, "/Mischenconfig.dat"), Buffer.from("&sound=1&stufe=2&name=Rita"));
+    expectEqual(problems, "the note kept", await readStored(page, "/Mischen/notiz.txt"), Buffer.from("&text=hier"));
+    const again = await restore(old, true);
+    expectEqual(problems, "answer when the visitor agrees", JSON.stringify(again), JSON.stringify({ restored: ["/Mischen/notiz.txt"], merged: [], kept: [], refused: [] }));
+    expectEqual(problems, "the note replaced", await readStored(page, "/Mischen/notiz.txt"), Buffer.from("&text=dort"));
+    expectEqual(problems, "the list, loaded again, holds nobody twice", await readStored(page, "/Mischen/highscore.txt"), listBytes([["Cem", 500], ["Anna", 420], ["Ben", 300]]));
+    const wrong = await restore("&n1=Anna&p1=420&d1=", true);
+    expectEqual(problems, "a wrong text: the error", wrong.error, "Die Datei ist keine Sicherung von swfhelper.");
+
+    // The demo page's snippet shows what a wrong file gives.
+    const wrongFile = join(tmp, "falsch.json");
+    writeFileSync(wrongFile, '{"format": "etwas anderes"}');
+    await page.setInputFiles("#laden", wrongFile);
+    await waitForValue(page, `document.getElementById("meldung").textContent`, (t) => t === "Nicht geladen: Die Datei ist keine Sicherung von swfhelper.", { timeoutMs: WAIT_MS, what: "the demo's message" });
+  } finally {
+    await page.close().catch(() => {});
+    rmSync(tmp, { recursive: true, force: true });
   }
   return problems;
 }
@@ -805,6 +881,7 @@ async function main() {
     await check("the same site without its index: names whose case differs are not found, as before", () => withoutIndexCase(env));
     await check("an exec on the movie, the runtime's modules, the page, the worker or a shipped picture: the helper's box, nothing stored, all load after a reload", () => guardedCase(env));
     await check("restore of a backup with the movie, paths outside its folder and no variable text: those refused and named, the rest restored", () => restoreGuardCase(env));
+    await check("restore merges: the browser's entries kept beside the backup's, config.dat's values kept, another file replaced only when the visitor agrees; a wrong file named", () => restoreMergeCase(env));
     await check("a worker too deep or no data-worker: one German notice over the movie naming what to change; a right set-up none", () => setupCase(env));
     await check("a write the storage refuses: the disk-full box, the old list kept; the data asked to be kept once", () => storageFullCase(env));
   } catch (e) {

@@ -34,6 +34,8 @@ PlayServer::Impl::Impl(ServerSettings s, Platform& p)
       {"height", header.height},
       {"frameRate", header.frame_rate},
       {"network", settings.network},
+      {"scoresFolder", settings.scores_folder},
+      {"startLines", settings.start_lines},
   };
   session_json = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   routes = RouteTable();

@@ -22,6 +22,10 @@ struct ServerSettings {
   std::string runtime_dir;  // the runtime's web build files
   std::string token;        // 32 lowercase hex characters
   bool network = false;     // --network: the page may load from other hosts
+  // Shown on the page: where the game's lists and settings are, and (started from the desktop,
+  // where no terminal shows them) the start-up lines.
+  std::string scores_folder;
+  std::string start_lines;
   // The server ends once no page has been heard of for `silence` (pages that vanished without a
   // word), or for `after_close` once every page said it was closed.
   std::chrono::milliseconds silence{std::chrono::minutes(5)};

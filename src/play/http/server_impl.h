@@ -144,6 +144,8 @@ struct PlayServer::Impl {
   Answer IssueTicket(Call& call);
   Answer Opened(std::string_view rest);
   Answer Exec(Call& call);
+  Answer SaveBackup();
+  Answer LoadBackup(Call& call);
   Answer Heartbeat(Call& call);
   Answer Closed(Call& call);
   Answer Quit(Call& call);

@@ -6,7 +6,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <shared_mutex>
+#include <utility>
 
+#include "bridge/backup.h"
+#include "play/exec/game_backup.h"
 #include "play/exec/play_platform.h"
 #include "play/files/places.h"
 #include "play/files/served_files.h"
@@ -38,6 +41,8 @@ std::vector<PlayServer::Impl::Route> PlayServer::Impl::RouteTable() {
       {Method::kPost, "/open", false, true, &Impl::IssueTicket},
       {Method::kGet, "/open/", true, false, &Impl::Opened},
       {Method::kPost, "/exec", false, true, &Impl::Exec},
+      {Method::kGet, "/backup", false, true, &Impl::SaveBackup},
+      {Method::kPost, "/restore", false, true, &Impl::LoadBackup},
       {Method::kPost, "/heartbeat", false, true, &Impl::Heartbeat},
       {Method::kPost, "/closed", false, true, &Impl::Closed},
       {Method::kPost, "/quit", false, true, &Impl::Quit},
@@ -162,6 +167,51 @@ Answer PlayServer::Impl::Exec(Call& call) {
     if (hinted.insert(*done.terminal_hint).second) std::cout << *done.terminal_hint << std::endl;
   }
   return Typed(ExecAnswerJson(done), "application/json");
+}
+
+// The game's lists and settings as a backup file (bridge/backup.h), for the page to save.
+Answer PlayServer::Impl::SaveBackup() {
+  Backup backup;
+  {
+    std::shared_lock lock(files_mutex);
+    backup = CollectGameBackup(system, settings.exec.places);
+  }
+  return Typed(FormatBackup(backup), "application/json");
+}
+
+// Loads a backup (the field "backup", its text) into the game's files as execs write them:
+// merged with what is there; another file that differs is replaced only with "replace=1".
+// Answers {"written":[...],"merged":[...],"kept":[...],"refused":[{"name","reason"}]}, or 400
+// with {"error":...} for a file that is no backup.
+Answer PlayServer::Impl::LoadBackup(Call& call) {
+  const std::optional<std::string> text = call.Field("backup");
+  if (!text) return Text(400, "Das Feld \"backup\" fehlt");
+  const ReadBackup read = ParseBackup(*text);
+  const auto dump = [](const nlohmann::json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  if (!read.backup) {
+    Answer answer = Typed(dump({{"error", read.error}}), "application/json");
+    answer.status = 400;
+    return answer;
+  }
+  LoadedBackup loaded;
+  {
+    std::unique_lock lock(files_mutex);
+    loaded =
+        LoadGameBackup(system, settings.exec.places, *read.backup, call.Field("replace") == "1");
+  }
+  nlohmann::json refused = nlohmann::json::array();
+  for (const std::vector<RefusedFile>* list : {&read.refused, &std::as_const(loaded.refused)}) {
+    for (const RefusedFile& file : *list) {
+      refused.push_back({{"name", file.name}, {"reason", file.reason}});
+    }
+  }
+  return Typed(dump({{"written", loaded.written},
+                     {"merged", loaded.merged},
+                     {"kept", loaded.kept},
+                     {"refused", refused}}),
+               "application/json");
 }
 
 Answer PlayServer::Impl::Heartbeat(Call& call) {

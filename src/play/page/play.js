@@ -381,6 +381,8 @@
     if (!session) return;
     document.title = session.title;
     startHeartbeat();
+    // The bar below the movie: where the scores are, saving and loading them (backup.js).
+    window.swfhelperBackup?.show({ session, post, record });
 
     // What the movie may open (links.js): without it the movie does not start.
     const links = window.swfhelperLinks;

@@ -157,6 +157,15 @@ int main(int argc, char** argv) {
   settings.token = MakeToken();
   settings.network = options->network;
   const bool windows_1252 = settings.exec.windows_1252;
+  // The start-up lines (without the address and its token): the terminal's, and the page's too
+  // when no terminal shows them.
+  std::string start_text = "Film: " + movie + " (Flash " + std::to_string(header->version) + ", ";
+  start_text += windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8";
+  start_text += ")\n";
+  start_text += source->notes;
+  start_text += WhereFilesText(*places);
+  settings.scores_folder = ScoresFolder(*places);
+  if (desktop_start) settings.start_lines = start_text;
   PlayServer server(std::move(settings), *system);  // moved: it may hold the movie
   BindError bind_error = BindError::kNone;
   const int port = server.Bind(options->port, bind_error);
@@ -178,9 +187,7 @@ int main(int argc, char** argv) {
     }
   }).detach();
 
-  std::cout << "Film: " << movie << " (Flash " << header->version << ", "
-            << (windows_1252 ? "Texte in Windows-1252" : "Texte in UTF-8") << ")\n"
-            << source->notes << WhereFilesText(*places) << "Adresse: " << server.Address() << "\n"
+  std::cout << start_text << "Adresse: " << server.Address() << "\n"
             << "Beenden mit Strg+C" << std::endl;
   // The browser is opened on a file that leads to the address: no command line shows the token.
   std::optional<LaunchPage> launch_page =

@@ -154,4 +154,11 @@ std::string WhereFilesText(const Places& places) {
   return text;
 }
 
+std::string ScoresFolder(const Places& places) {
+  if (places.mirror_root.empty()) return places.MovieFolder() + "/";
+  if (!places.in_place) return places.mirror_root + "/";
+  if (WrittenElsewhere(places).empty()) return places.MovieFolder() + "/";
+  return places.MovieFolder() + "/ und " + places.mirror_root + "/";
+}
+
 }  // namespace swf::play

@@ -16,4 +16,9 @@ namespace swf::play {
 // list hides the other unsaid), and one the user may not write in the movie's folder.
 std::string WhereFilesText(const Places& places);
 
+// Where the game's lists and settings are, as the page names them: the game's data folder when
+// the movie's folder stays as it is; else the movie's folder, and the data folder beside it when
+// some of the files are read and written there (the start-up lines name which).
+std::string ScoresFolder(const Places& places);
+
 }  // namespace swf::play

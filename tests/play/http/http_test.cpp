@@ -19,6 +19,7 @@
 
 #include "play/http/server.h"
 #include "play/start/setup.h"
+#include "scores/list_layout.h"
 #include "support/http_client.h"
 #include "support/temp_tree.h"
 #include "support/test_movie.h"
@@ -142,6 +143,10 @@ int RunHelper(const std::string& folder, const std::vector<std::string>& args) {
 }
 
 TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
+  adjust_ = [](ServerSettings& settings) {
+    settings.scores_folder = "/home/anna/Quiz/";
+    settings.start_lines = "Film: /home/anna/Quiz/quiz.swf\n";
+  };
   Start();
   tree_.Write("disk/Quiz/liste.txt", "&n1=x\r\n");
   tree_.Write("disk/Quizconfig.dat", "&k=v\r\n");
@@ -151,7 +156,9 @@ TEST_F(PlayServerTest, ServesTheSessionTheRuntimeAndTheFolder) {
   EXPECT_EQ(Json::parse(session.body),
             Json::parse(R"({"movie": "files/Quiz/quiz.swf", "base": "files/Quiz/",
                             "title": "quiz.swf", "swfVersion": 5, "width": 550, "height": 400,
-                            "frameRate": 12.0, "network": false})"));
+                            "frameRate": 12.0, "network": false,
+                            "scoresFolder": "/home/anna/Quiz/",
+                            "startLines": "Film: /home/anna/Quiz/quiz.swf\n"})"));
   const std::string sandbox = "sandbox";
   const struct {
     std::string path;
@@ -528,6 +535,137 @@ TEST_F(PlayServerTest, RefusesRequestsFromAnyoneButItsPageAndWritesNothing) {
   // The same request with the session and its Origin does write.
   EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t/liste.txt\tAnna\t5")["exitCode"], 0);
   EXPECT_NE(tree_.Snapshot(), before);
+}
+
+TEST_F(PlayServerTest, BackupRoutesAreGuardedAsExecAndWriteNothingWhenRefused) {
+  Start();
+  const auto before = tree_.Snapshot();
+  const std::string backup = FormBody(
+      {{"backup", R"({"format": "swfhelper-backup", "version": 2, "folder": "", "files": [)"
+                  R"({"name": "/liste.txt", "codepage": "utf-8", "lines": ["&a=1"]}]})"}});
+  const std::pair<std::string, std::string> session = Session();
+  const struct {
+    std::string what;
+    std::string method;
+    std::string path;
+    HttpHeaders headers;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"restore without session", "POST", "/restore", {{"Origin", Origin()}}, backup, 403},
+      {"restore, wrong session",
+       "POST",
+       "/restore",
+       {{"Origin", Origin()}, Session(std::string(32, 'a'))},
+       backup,
+       403},
+      {"restore, foreign Origin",
+       "POST",
+       "/restore",
+       {{"Origin", "http://evil.example"}, session},
+       backup,
+       403},
+      {"restore without Origin", "POST", "/restore", {session}, backup, 403},
+      {"restore, oversized",
+       "POST",
+       "/restore",
+       {{"Origin", Origin()}, session},
+       backup + "&pad=" + std::string(70000, 'x'),
+       413},
+      {"GET of restore", "GET", "/restore", {session}, "", 405},
+      {"restore without its field",
+       "POST",
+       "/restore",
+       {{"Origin", Origin()}, session},
+       "x=1",
+       400},
+      {"restore of no backup",
+       "POST",
+       "/restore",
+       {{"Origin", Origin()}, session},
+       FormBody({{"backup", "&n1=Anna"}}),
+       400},
+      {"backup without session", "GET", "/backup", {}, "", 403},
+      {"backup, foreign Origin", "GET", "/backup", {{"Origin", "null"}, session}, "", 403},
+      {"POST to backup", "POST", "/backup", {{"Origin", Origin()}, session}, backup, 405},
+  };
+  for (const auto& c : cases) {
+    HttpHeaders headers = c.headers;
+    if (!c.body.empty()) headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    const HttpAnswer answer = HttpRequest(port_, c.method, c.path, headers, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+    EXPECT_EQ(answer.body.find("&a=1"), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(Json::parse(Post("/restore", FormBody({{"backup", "kein Backup"}})).body)["error"],
+            "Die Datei ist keine Sicherung von swfhelper.");
+  EXPECT_EQ(tree_.Snapshot(), before);
+  // The same request with the session and its Origin does write.
+  EXPECT_EQ(Post("/restore", backup).status, 200);
+  EXPECT_EQ(tree_.Read("disk/Quiz/liste.txt"), "&a=1");
+}
+
+TEST_F(PlayServerTest, SavesTheGamesListsAndMergesABackupBackAsExecsWrite) {
+  Start(8);
+  tree_.Write("disk/Quiz/fragen.txt", "&frage1=Wer?");  // variable text, but no list
+  tree_.Write("disk/Quiz/.versteckt.txt", "&a=1");
+  tree_.Write("disk/Quiz/daten/bild.gif", "GIF89a");
+  EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tAnna\t420")["exitCode"], 0);
+  EXPECT_EQ(Exec("swfhelper.exe\ths2_eintrag\t\\daten\\zeit.txt\tBen\t3\t95")["exitCode"], 0);
+  EXPECT_EQ(Exec("swfhelper.exe\tconfig\tton\tan")["exitCode"], 0);
+  EXPECT_EQ(Exec("swfhelper.exe\tconfig\tstufe\t2")["exitCode"], 0);
+  const HttpAnswer saved = Get("/backup");
+  ASSERT_EQ(saved.status, 200);
+  EXPECT_EQ(saved.Header("cache-control"), "no-store");
+  const Json backup = Json::parse(saved.body);
+  EXPECT_EQ(backup["format"], "swfhelper-backup");
+  EXPECT_EQ(backup["from"], "swfhelper-play");
+  std::vector<std::string> names;
+  for (const Json& file : backup["files"]) names.push_back(file["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"config.dat", "/daten/zeit.txt", "/liste.txt"}));
+  const std::string list = tree_.Read("disk/Quiz/liste.txt");
+
+  // Meanwhile another result and another setting; then the backup is loaded back, with files
+  // the helper never writes and a note that differs.
+  EXPECT_EQ(Exec("swfhelper.exe\ths_reset\t\\liste.txt")["exitCode"], 0);
+  EXPECT_EQ(Exec("swfhelper.exe\ths_eintrag\t\\liste.txt\tCem\t500")["exitCode"], 0);
+  tree_.Write("disk/Quizconfig.dat", "&ton=aus");
+  Json loaded = backup;
+  loaded["files"].push_back(
+      {{"name", "/../other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
+  loaded["files"].push_back({{"name", "/quiz.swf"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
+  loaded["files"].push_back(
+      {{"name", "/up/other.txt"}, {"codepage", "utf-8"}, {"lines", {"&x=1"}}});
+  loaded["files"].push_back(
+      {{"name", "/fragen.txt"}, {"codepage", "utf-8"}, {"lines", {"&frage1=Wo?"}}});
+  const auto restore = [&](bool replace) {
+    std::vector<std::pair<std::string, std::string>> fields = {{"backup", loaded.dump()}};
+    if (replace) fields.emplace_back("replace", "1");
+    const HttpAnswer answer = Post("/restore", FormBody(fields));
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return Json::parse(answer.body);
+  };
+  const Json first = restore(false);
+  EXPECT_EQ(first["written"], Json::parse(R"(["config.dat", "/liste.txt"])"));
+  EXPECT_EQ(first["merged"], Json::parse(R"(["config.dat", "/liste.txt"])"));
+  EXPECT_EQ(first["kept"], Json::parse(R"(["/fragen.txt"])"));
+  EXPECT_EQ(first["refused"],
+            Json::parse(R"([{"name": "/../other.txt", "reason": "Ungültiger Dateiname."},
+                           {"name": "/quiz.swf", "reason": "Dateizugriff verweigert."},
+                           {"name": "/up/other.txt", "reason": "Ungültiger Dateiname."}])"));
+  const std::string merged = tree_.Read("disk/Quiz/liste.txt");
+  const ScoreTable places = ParseList(merged, SimpleLayout());
+  EXPECT_EQ(places[1].Name + " " + std::to_string(places[1].Points), "Cem 500");
+  EXPECT_EQ(places[2].Name + " " + std::to_string(places[2].Points), "Anna 420");
+  EXPECT_TRUE(IsEmptySlot(places[3]));
+  EXPECT_NE(list, merged);
+  EXPECT_EQ(tree_.Read("disk/Quizconfig.dat"), "&ton=aus&stufe=2");  // its value kept
+  EXPECT_EQ(tree_.Read("disk/Quiz/fragen.txt"), "&frage1=Wer?");
+  EXPECT_EQ(tree_.Read("disk/other.txt"), "secret");
+  // Loaded again: nothing twice; with "replace", the differing file is the backup's.
+  const Json second = restore(true);
+  EXPECT_EQ(second["written"], Json::parse(R"(["/fragen.txt"])"));
+  EXPECT_EQ(tree_.Read("disk/Quiz/liste.txt"), merged);
+  EXPECT_EQ(tree_.Read("disk/Quiz/fragen.txt"), "&frage1=Wo?");
 }
 
 TEST_F(PlayServerTest, ListNamesLeavingTheFolderAreRefusedAndNothingIsWritten) {
