@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "bridge/write_rule.h"
 #include "play/exec/play_platform.h"
 #include "vartext/var_line.h"
 
