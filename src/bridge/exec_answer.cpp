@@ -1,34 +1,11 @@
 #include "bridge/exec_answer.h"
 
-#include <cstdio>
-
+#include "bridge/backup_json.h"
 #include "bridge/code_page.h"
 
 namespace swf {
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : ValidUtf8(text)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string JsonString(std::string_view text) { return backup_json::Quote(ValidUtf8(text)); }
 
 std::string JsonBox(const std::optional<Box>& box) {
   if (!box) return "null";
