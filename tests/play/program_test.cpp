@@ -876,14 +876,22 @@ TEST(Program, ALargeMovieIsHeldOnce) {
   std::string footer = "\x56\x34\x12\xFA";
   for (int i = 0; i < 4; ++i) footer += static_cast<char>(kSize >> (8 * i) & 0xFF);
   write_sparse("CD/QUIZ.EXE", player, footer);
-  for (const std::string given : {"Film/quiz.swf", "CD/QUIZ.EXE"}) {
-    SCOPED_TRACE(given);
+  tree.Write("Klein/quiz.swf", header);
+  const auto peak_kib = [&](const std::string& given) {
     const Outcome outcome = RunToRefusal(
         Start({"--no-browser", "--runtime", tree.root() + "/runtime", tree.root() + "/" + given},
               StartAs{}));
     EXPECT_TRUE(outcome.started) << outcome.output;
-    ASSERT_GT(outcome.max_rss_kib, 0);
-    EXPECT_LT(outcome.max_rss_kib, kSize / 1024 * 3 / 2) << "KiB";
+    EXPECT_GT(outcome.max_rss_kib, 0);
+    return outcome.max_rss_kib;
+  };
+  // What the same start takes with a small movie: the program itself (and, in a sanitizer build,
+  // the sanitizer's own), which the large movie's bound is counted above.
+  const long base_kib = peak_kib("Klein/quiz.swf");
+  for (const std::string given : {"Film/quiz.swf", "CD/QUIZ.EXE"}) {
+    SCOPED_TRACE(given);
+    const long kib = peak_kib(given);
+    EXPECT_LT(kib - base_kib, static_cast<long>(kSize / 1024 * 3 / 2)) << "KiB above " << base_kib;
   }
 }
 
