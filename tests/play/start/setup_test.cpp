@@ -15,6 +15,7 @@
 #include "play/movie/mount_point.h"
 #include "play/start/runtime_folder.h"
 #include "play/start/where_files.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 #include "support/test_movie.h"
 
@@ -22,30 +23,6 @@ namespace fs = std::filesystem;
 
 namespace swf::play {
 namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(DataHome, TheUsersOwnNeverASharedFolder) {
   const passwd* entry = getpwuid(getuid());

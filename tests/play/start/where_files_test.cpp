@@ -18,6 +18,7 @@
 #include "play/files/served_files.h"
 #include "play/movie/movie_source.h"
 #include "play/start/setup.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 #include "support/test_movie.h"
 #include "support/test_projector.h"
@@ -26,25 +27,6 @@ namespace fs = std::filesystem;
 
 namespace swf::play {
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // What the lines say: the folder lists are written in, the settings file, and the files that are
 // written somewhere else instead (by the path the movie's folder would have).
