@@ -85,7 +85,7 @@ class Reader {
       if (at_ >= text_.size() || text_[at_] != '"' || !String(key) || !Take(':')) return false;
       Value member;
       if (!Read(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(key), std::move(member));
+      value.members.push_back({std::move(key), std::move(member)});
     } while (Take(','));
     return Take('}');
   }

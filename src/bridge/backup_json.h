@@ -8,6 +8,8 @@
 
 namespace swf::backup_json {
 
+struct Member;
+
 // The little JSON a backup needs, read and written without a library (the core is compiled for
 // the browser too). Numbers are kept as their text.
 struct Value {
@@ -16,11 +18,16 @@ struct Value {
   bool flag = false;
   std::string text;  // a string's content (UTF-8), a number's literal
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;  // an object's, in their order
 
   // The member `key` of an object (the first of that name), or nullptr.
   const Value* Find(std::string_view key) const;
   const std::string* String(std::string_view key) const;
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 // The value `text` holds (valid UTF-8, nested at most 32 deep, nothing after it), or nullopt.
