@@ -13,7 +13,7 @@
 // boundingBox, innerText, textContent, getAttribute, inputValue, isVisible, isHidden, waitFor,
 // click. Anything else throws "... is not available in Firefox" instead of doing something else.
 
-import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -363,28 +363,31 @@ class FirefoxPage {
     });
   }
 
+  // Firefox may first show a download under a name of its own (a placeholder, NAME.part) and
+  // move it onto its final name: the download is there once no .part file is left and the newest
+  // new file is the same, with the same size, at two looks in a row.
   async nextDownload(timeout) {
     const folder = this._context.downloads;
     const list = () => (existsSync(folder) ? readdirSync(folder) : []);
     const before = new Set(list());
     const deadline = Date.now() + timeout;
+    let last = "";
     for (;;) {
-      const now = list();
-      const fresh = now.filter((f) => !before.has(f) && !f.endsWith(".part"));
-      if (fresh.length > 0) {
-        const name = fresh[0];
-        return {
-          suggestedFilename: () => name,
-          // Firefox writes NAME.part and moves it onto NAME when the download is complete.
-          path: async () => {
-            for (;;) {
-              if (!list().some((f) => f.endsWith(".part"))) return join(folder, name);
-              if (Date.now() > deadline) throw new Error(`download ${name} not complete within ${timeout} ms`);
-              await new Promise((r) => setTimeout(r, 50));
-            }
-          },
-        };
+      const fresh = list().filter((f) => !before.has(f));
+      const done = fresh.filter((f) => !f.endsWith(".part"));
+      let seen = "";
+      if (done.length > 0 && done.length === fresh.length) {
+        const newest = done
+          .map((f) => ({ name: f, stat: statSync(join(folder, f), { throwIfNoEntry: false }) }))
+          .filter((f) => f.stat)
+          .sort((x, y) => y.stat.mtimeMs - x.stat.mtimeMs)[0];
+        if (newest) seen = `${newest.name}\n${newest.stat.size}`;
       }
+      if (seen && seen === last) {
+        const name = seen.split("\n")[0];
+        return { suggestedFilename: () => name, path: async () => join(folder, name) };
+      }
+      last = seen;
       if (Date.now() > deadline) throw new Error(`no download within ${timeout} ms`);
       await new Promise((r) => setTimeout(r, 50));
     }
